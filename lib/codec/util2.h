@@ -6,7 +6,9 @@
 #ifndef VEMLOR_UTIL2_H
 #define VEMLOR_UTIL2_H
 
+#include <cfloat>
 #include <cstdint>
+#include <cstring>
 
 class QString;
 
@@ -17,22 +19,119 @@ extern const char* _fname[7];
 extern const int _fcode[7];
 const int NFMT = 7;
 
+// ---- raw words ---------------------------------------------------------
+// Called once per sample when a trace is decoded, so they are inline: memcpy
+// keeps unaligned positions legal and compiles, with the swap, to one load and
+// one bswap.
+namespace util2_detail {
+
+inline uint16_t load16(const unsigned char* p, int flag)
+{
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return flag ? __builtin_bswap16(v) : v;
+}
+
+inline uint32_t load32(const unsigned char* p, int flag)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return flag ? __builtin_bswap32(v) : v;
+}
+
+inline uint64_t load64(const unsigned char* p, int flag)
+{
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return flag ? __builtin_bswap64(v) : v;
+}
+
+inline void store16(unsigned char* p, uint16_t v, int flag)
+{
+    if (flag) v = __builtin_bswap16(v);
+    std::memcpy(p, &v, 2);
+}
+
+inline void store32(unsigned char* p, uint32_t v, int flag)
+{
+    if (flag) v = __builtin_bswap32(v);
+    std::memcpy(p, &v, 4);
+}
+
+inline void store64(unsigned char* p, uint64_t v, int flag)
+{
+    if (flag) v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
+} // namespace util2_detail
+
+// The IEEE single of a host-order IBM word: the value exactly, rounded once to
+// the nearest single; magnitudes beyond the single range give +-FLT_MAX.
+float ibmword2ieee_slow(uint32_t w);
+inline float ibmword2ieee(uint32_t w)
+{
+    // Normalising the 24-bit fraction loses no bit, so wherever the result is
+    // a normal single it is exact and built from bits alone.
+    const uint32_t f = w & 0xFFFFFF;
+    if (f == 0) return 0.0f;
+    const int lz = __builtin_clz(f) - 8;
+    const int e = int((w >> 22) & 0x1FC) - 130 - lz;  // biased IEEE exponent: 4E - 130 - lz
+    if (unsigned(e - 1) < 254u) {
+        const uint32_t bits = (w & 0x80000000u) | (uint32_t(e) << 23) | ((f << lz) & 0x7FFFFF);
+        float r;
+        std::memcpy(&r, &bits, 4);
+        return r;
+    }
+    return ibmword2ieee_slow(w);
+}
+
 // ---- readers ------------------------------------------------------------
-int i1(const unsigned char* buf, int pos);
-int i2(const unsigned char* buf, int pos, int flag);
-int ui2(const unsigned char* buf, int pos, int flag);
-int i4(const unsigned char* buf, int pos, int flag);
-unsigned int ui4(const unsigned char* buf, int pos, int flag);
-float ieee4(const unsigned char* buf, int pos, int flag);
-double ieee8(const unsigned char* buf, int pos, int flag);
-float ibmf4(const unsigned char* buf, int pos, int flag);
+inline int i1(const unsigned char* buf, int pos) { return buf[pos - 1]; }
+inline int i2(const unsigned char* buf, int pos, int flag) { return int16_t(util2_detail::load16(buf + pos - 1, flag)); }
+inline int ui2(const unsigned char* buf, int pos, int flag) { return util2_detail::load16(buf + pos - 1, flag); }
+inline int i4(const unsigned char* buf, int pos, int flag) { return int32_t(util2_detail::load32(buf + pos - 1, flag)); }
+inline unsigned int ui4(const unsigned char* buf, int pos, int flag) { return util2_detail::load32(buf + pos - 1, flag); }
+inline float ieee4(const unsigned char* buf, int pos, int flag)
+{
+    const uint32_t w = util2_detail::load32(buf + pos - 1, flag);
+    float v;
+    std::memcpy(&v, &w, 4);
+    return v;
+}
+inline double ieee8(const unsigned char* buf, int pos, int flag)
+{
+    const uint64_t w = util2_detail::load64(buf + pos - 1, flag);
+    double v;
+    std::memcpy(&v, &w, 8);
+    return v;
+}
+inline float ibmf4(const unsigned char* buf, int pos, int flag)
+{
+    return ibmword2ieee(util2_detail::load32(buf + pos - 1, flag));
+}
+
+// n consecutive samples from in, for decoding whole traces; the loops
+// vectorise, and the results equal ibmf4 / ieee4 sample by sample.
+void ibmf4_n(float* out, const unsigned char* in, int n, int flag);
+void ieee4_n(float* out, const unsigned char* in, int n, int flag);
 
 // ---- writers ------------------------------------------------------------
-void si1(unsigned char* buf, int pos, char v);
-void si2(unsigned char* buf, int pos, short v, int flag);
-void si4(unsigned char* buf, int pos, int v, int flag);
-void sieee4(unsigned char* buf, int pos, float v, int flag);
-void sieee8(unsigned char* buf, int pos, double v, int flag);
+inline void si1(unsigned char* buf, int pos, char v) { buf[pos - 1] = static_cast<unsigned char>(v); }
+inline void si2(unsigned char* buf, int pos, short v, int flag) { util2_detail::store16(buf + pos - 1, uint16_t(v), flag); }
+inline void si4(unsigned char* buf, int pos, int v, int flag) { util2_detail::store32(buf + pos - 1, uint32_t(v), flag); }
+inline void sieee4(unsigned char* buf, int pos, float v, int flag)
+{
+    uint32_t w;
+    std::memcpy(&w, &v, 4);
+    util2_detail::store32(buf + pos - 1, w, flag);
+}
+inline void sieee8(unsigned char* buf, int pos, double v, int flag)
+{
+    uint64_t w;
+    std::memcpy(&w, &v, 8);
+    util2_detail::store64(buf + pos - 1, w, flag);
+}
 // IBM single, always most significant byte first (the order of big-endian files).
 void sibmf4(unsigned char* buf, int pos, float v);
 
@@ -56,8 +155,6 @@ float ieee2ibm(float x);
 // raw carries the four bytes of an IBM single as they lie in memory; with a
 // nonzero flag they are reversed first.
 float ibm2ieee(float raw, int flag);
-// The same on a host-order 32-bit IBM word.
-float ibmword2ieee(uint32_t w);
 
 // ---- value-format access ------------------------------------------------
 // One value of the given code at pos; codes outside the table read 0.0 and
