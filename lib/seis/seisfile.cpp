@@ -1,0 +1,855 @@
+#include "seisfile.h"
+
+#include "hdrdef.h"
+#include "seistrexpr.h"
+#include "util2.h"
+
+#include <QMetaObject>
+#include <QThread>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+// ===========================================================================
+// BinHed
+
+namespace {
+
+struct BinField {
+    int pos;
+    int code;
+    bool edit;
+    const char* desc;
+};
+
+const BinField kBinFields[31] = {
+    {1, 4, true, "  Job identification number"},
+    {5, 4, true, "* Line number"},
+    {9, 4, true, "* Reel number"},
+    {13, 2, true, "* # data traces per record"},
+    {15, 2, true, "* # aux  traces per record"},
+    {17, 12, false, "* Sample interval (microseconds) for reel"},
+    {19, 12, true, "  Sample interval (microseconds) for field"},
+    {21, 12, false, "* Number samples per data trace for reel"},
+    {23, 2, true, "  Number samples per data trace for field"},
+    {25, 2, false, "* Data sample format code"},
+    {27, 2, true, "* CDP fold"},
+    {29, 2, true, "* Trace sorting code"},
+    {31, 2, true, "  Vertical sum code"},
+    {33, 2, true, "  Sweep frequency at start"},
+    {35, 2, true, "  Sweep frequency at end"},
+    {37, 2, true, "  Sweep length (milliseconds)"},
+    {39, 2, true, "  Sweep type code"},
+    {41, 2, true, "  Trace number of sweep channel"},
+    {43, 2, true, "  Sweep trace taper length at start (ms)"},
+    {45, 2, true, "  Sweep trace taper length at end   (ms)"},
+    {47, 2, true, "  Taper type"},
+    {49, 2, true, "  Correlated data traces"},
+    {51, 2, true, "  Binary gain recovered"},
+    {53, 2, true, "  Amplitude recovery method"},
+    {55, 2, true, "  Measurement system (1-m / 2-feet)"},
+    {57, 2, true, "  Impulse signal"},
+    {59, 2, true, "  Vibratory polarity code"},
+    {63, 4, true, "- SSC Co SEG-Y samples number"},
+    {301, 2, true, "  SEG-Y Rev"},
+    {303, 2, true, "  Fixed trace flag"},
+    {305, 2, false, "  Number of Extended Textual Headers"},
+};
+
+const int kRevPos = 301;
+
+bool validField(int i) { return i >= 0 && i < 31; }
+
+// The revision is two unsigned bytes, major then minor, whatever the byte
+// order; its text is "major.minor" (a lone number means minor 0).
+bool parseRevision(const QString& text, int& major, int& minor)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    if (parts.isEmpty() || parts.size() > 2)
+        return false;
+    bool ok = false;
+    major = parts[0].toInt(&ok, 10);
+    if (!ok || major < 0 || major > 255)
+        return false;
+    minor = 0;
+    if (parts.size() == 2) {
+        minor = parts[1].toInt(&ok, 10);
+        if (!ok || minor < 0 || minor > 255)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+BinHed::BinHed() : flag(1) { std::memset(img, 0, sizeof img); }
+
+bool BinHed::edit(int i) const { return validField(i) && kBinFields[i].edit; }
+
+QString BinHed::name(int i) const
+{
+    return validField(i) ? QString::fromLatin1(kBinFields[i].desc) : QString();
+}
+
+int BinHed::val(int i) const
+{
+    if (!validField(i))
+        return 0;
+    return int(iFmt(kBinFields[i].code, img, kBinFields[i].pos, flag));
+}
+
+void BinHed::setVal(int i, int v)
+{
+    if (validField(i))
+        sFmt(kBinFields[i].code, img, kBinFields[i].pos, v, flag);
+}
+
+QString BinHed::bstr(int i) const
+{
+    if (!validField(i))
+        return QString();
+    const BinField& f = kBinFields[i];
+    return QString::asprintf("%d-%d", f.pos, f.pos + f.code % 10 - 1);
+}
+
+QString BinHed::sval(int i) const
+{
+    if (!validField(i))
+        return QString();
+    if (kBinFields[i].pos == kRevPos)
+        return QString::asprintf("%d.%d", img[kRevPos - 1], img[kRevPos]);
+    return QString::asprintf("%d", val(i));
+}
+
+int BinHed::check(const QVector<QString>& texts) const
+{
+    bool differs = false;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (i >= 31)
+            return -2;
+        if (kBinFields[i].pos == kRevPos) {
+            int major, minor;
+            if (!parseRevision(texts[i], major, minor))
+                return -1;
+            if (major != img[kRevPos - 1] || minor != img[kRevPos])
+                differs = true;
+            continue;
+        }
+        bool ok = false;
+        const int v = texts[i].toInt(&ok, 10);
+        if (!ok)
+            return -1;
+        if (v != val(i))
+            differs = true;
+    }
+    return differs ? 1 : 0;
+}
+
+bool BinHed::update(const QVector<QString>& texts)
+{
+    // All or nothing: a text that does not read leaves the image as it was.
+    if (check(texts) < 0)
+        return false;
+    bool changed = false;
+    for (int i = 0; i < texts.size(); ++i) {
+        if (kBinFields[i].pos == kRevPos) {
+            int major, minor;
+            parseRevision(texts[i], major, minor);
+            if (major != img[kRevPos - 1] || minor != img[kRevPos]) {
+                img[kRevPos - 1] = (unsigned char)major;
+                img[kRevPos] = (unsigned char)minor;
+                changed = true;
+            }
+            continue;
+        }
+        const int v = texts[i].toInt(nullptr, 10);
+        if (v != val(i)) {
+            setVal(i, v);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void BinHed::set(int flag, const unsigned char* image)
+{
+    this->flag = flag;
+    if (image)
+        std::memcpy(img, image, sizeof img);
+    else
+        std::memset(img, 0, sizeof img);
+}
+
+void BinHed::set(int flag, int fmt, const BinHed* src)
+{
+    if (src == this) {
+        // Converting in place: work from a copy of the source.
+        const BinHed copy = *this;
+        set(flag, fmt, &copy);
+        return;
+    }
+    this->flag = flag;
+    if (src && src->flag == flag) {
+        std::memcpy(img, src->img, sizeof img);
+    } else {
+        std::memset(img, 0, sizeof img);
+        if (src)
+            for (int i = 0; i < 31; ++i)
+                setVal(i, src->val(i));
+    }
+    setVal(9, fmt);
+}
+
+void BinHed::set(int flag, int si, int ns, int fmt)
+{
+    this->flag = flag;
+    std::memset(img, 0, sizeof img);
+    setVal(5, si);
+    setVal(7, ns);
+    setVal(9, fmt);
+}
+
+// ===========================================================================
+// DataStorage
+
+DataStorage::DataStorage()
+    : nKeys(0), nSlots(0), recSize(0), hdrLen(0), ns(0), slotOfKey(nullptr), keyOfSlot(nullptr),
+      tags(nullptr), data(nullptr), next(0)
+{
+}
+
+DataStorage::~DataStorage() { freeArrays(); }
+
+void DataStorage::freeArrays()
+{
+    delete[] slotOfKey;
+    delete[] keyOfSlot;
+    delete[] tags;
+    delete[] data;
+    slotOfKey = keyOfSlot = tags = nullptr;
+    data = nullptr;
+}
+
+bool DataStorage::Init(int nKeys, int ns, int hdrLen, int nSlots)
+{
+    QMutexLocker lock(&guard);
+    if (ns < 0 || hdrLen < 0) {
+        Clear();
+        return false;
+    }
+    const long long rec = (long long)hdrLen + 4LL * ns;
+    if (rec > INT_MAX) {
+        Clear();
+        return false;
+    }
+    if (!Init(nKeys, int(rec), nSlots))
+        return false;
+    this->hdrLen = hdrLen;
+    this->ns = ns;
+    return true;
+}
+
+bool DataStorage::Init(int nKeys, int recSize, int nSlots)
+{
+    QMutexLocker lock(&guard);
+    Clear();
+    if (nKeys < 0 || recSize < 0 || nSlots < 0)
+        return false;
+    // Both factors are below 2^31, so the product fits in 64 bits.
+    const unsigned long long bytes = (unsigned long long)nSlots * (unsigned long long)recSize;
+    if (bytes > (unsigned long long)PTRDIFF_MAX)
+        return false;
+    slotOfKey = new (std::nothrow) int[size_t(nKeys)];
+    keyOfSlot = new (std::nothrow) int[size_t(nSlots)];
+    tags = new (std::nothrow) int[size_t(nSlots)];
+    data = new (std::nothrow) char[size_t(bytes)];
+    if (!slotOfKey || !keyOfSlot || !tags || !data) {
+        Clear();
+        return false;
+    }
+    this->nKeys = nKeys;
+    this->nSlots = nSlots;
+    this->recSize = recSize;
+    hdrLen = 0;
+    ns = 0;
+    next = 0;
+    for (int k = 0; k < nKeys; ++k)
+        slotOfKey[k] = -1;
+    for (int s = 0; s < nSlots; ++s) {
+        keyOfSlot[s] = -1;
+        tags[s] = 0;
+    }
+    return true;
+}
+
+char* DataStorage::getObject(int key, int* tag)
+{
+    QMutexLocker lock(&guard);
+    if (tag)
+        *tag = 0;
+    if (key < 0 || key >= nKeys)
+        return nullptr;
+    const int s = slotOfKey[key];
+    if (s < 0)
+        return nullptr;
+    if (tag)
+        *tag = tags[s];
+    return data + (size_t)s * (size_t)recSize;
+}
+
+char* DataStorage::putObject(int key, int* tag)
+{
+    QMutexLocker lock(&guard);
+    if (key < 0 || key >= nKeys || nSlots <= 0)
+        return nullptr;
+    int s = slotOfKey[key];
+    if (s < 0) {
+        s = next;
+        const int old = keyOfSlot[s];
+        if (old >= 0)
+            slotOfKey[old] = -1;
+        keyOfSlot[s] = key;
+        slotOfKey[key] = s;
+        next = (next + 1) % nSlots;
+    }
+    tags[s] = tag ? *tag : 0;
+    return data + (size_t)s * (size_t)recSize;
+}
+
+void DataStorage::Reset()
+{
+    QMutexLocker lock(&guard);
+    for (int k = 0; k < nKeys; ++k)
+        slotOfKey[k] = -1;
+    for (int s = 0; s < nSlots; ++s) {
+        keyOfSlot[s] = -1;
+        tags[s] = 0;
+    }
+}
+
+void DataStorage::Clear()
+{
+    QMutexLocker lock(&guard);
+    freeArrays();
+    nKeys = 0;
+    nSlots = 0;
+    recSize = 0;
+    hdrLen = 0;
+    ns = 0;
+    next = 0;
+}
+
+bool DataStorage::Assign(const DataStorage& other)
+{
+    if (&other == this)
+        return true;
+    int k, r, s, h, n;
+    {
+        QMutexLocker lock(&other.guard);
+        k = other.nKeys;
+        r = other.recSize;
+        s = other.nSlots;
+        h = other.hdrLen;
+        n = other.ns;
+    }
+    QMutexLocker lock(&guard);
+    if (!Init(k, r, s))
+        return false;
+    hdrLen = h;
+    ns = n;
+    return true;
+}
+
+// ===========================================================================
+// SeisFile
+
+namespace {
+
+// A thread's private record for traces read outside the owning thread.
+char* privateRecord(size_t size)
+{
+    thread_local std::vector<char> buf;
+    if (buf.size() < size)
+        buf.resize(size);
+    return buf.data();
+}
+
+struct ExprKey {
+    const void* list;
+    int idx;
+    bool operator<(const ExprKey& o) const { return list != o.list ? std::less<const void*>()(list, o.list) : idx < o.idx; }
+};
+
+// The other threads' own copies of definition expressions, renewed when the
+// definition's text changes.
+std::map<ExprKey, std::unique_ptr<SeisTrExpr>>& threadExprs()
+{
+    thread_local std::map<ExprKey, std::unique_ptr<SeisTrExpr>> m;
+    return m;
+}
+
+bool validCode(int fmt)
+{
+    for (int k = 0; k < NFMT; ++k)
+        if (_fcode[k] == fmt)
+            return true;
+    return false;
+}
+
+// A stored value that can be read and written in a header of hdrLen bytes.
+bool storedField(const TrHdrDef& d, int hdrLen) { return validCode(d.fmt) && d.inHeader(hdrLen); }
+
+// Value of stored field d in hdr (the trace index for fmt 0); 0 outside the header.
+double storedValue(const TrHdrDef& d, const unsigned char* hdr, int hdrLen, long long i, int swap)
+{
+    if (d.fmt == 0)
+        return double(i + 1);
+    if (!storedField(d, hdrLen))
+        return 0.0;
+    return iFmt(d.fmt, hdr, d.pos, swap);
+}
+
+// Deletes a raw header array on every path.
+struct RawBuf {
+    unsigned char* p = nullptr;
+    ~RawBuf() { delete[] p; }
+};
+
+} // namespace
+
+SeisFile::SeisFile(QObject* parent)
+    : QObject(parent), hdrDefs(nullptr), co(0), po(0), pm(1.0), si(0), ti(0), nt(0), ns(0), format(0),
+      useDelay(0), bytesPerSample(0), traceSize(0), traceStep(0), readOnly(0), smpBuf(nullptr),
+      trcBuf(nullptr), fd(-1), hdrLen(0), swap(0), framed(0), jnk(0), txtEbcdic(1), fileSize(0)
+{
+    std::memset(txtHed, ' ', sizeof txtHed);
+}
+
+SeisFile::~SeisFile()
+{
+    // Each link unregisters itself while it is told: walk a copy.
+    QList<QObject*> copy;
+    {
+        QMutexLocker lock(&linkMutex);
+        copy = links;
+    }
+    for (QObject* link : copy) {
+        if (link && link->metaObject()->indexOfMethod("setSfile(SeisFile*)") >= 0)
+            QMetaObject::invokeMethod(link, "setSfile", Qt::DirectConnection, Q_ARG(SeisFile*, nullptr));
+    }
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+    delete[] trcBuf;
+    delete[] smpBuf;
+    trcBuf = nullptr;
+    smpBuf = nullptr;
+}
+
+void SeisFile::Open(std::string) {}
+void SeisFile::Close() {}
+QString SeisFile::typeName() { return QStringLiteral("SeisFile"); }
+int SeisFile::typeIdx() { return 0; }
+bool SeisFile::Active() { return false; }
+
+void SeisFile::setActive(bool on)
+{
+    if (on)
+        Open(name);
+    else
+        Close();
+    Invalidate();
+}
+
+int SeisFile::Nt() { return nt; }
+int SeisFile::Ns() { return ns; }
+double SeisFile::Si() { return si; }
+int SeisFile::Jnk() { return jnk; }
+double SeisFile::Ti() { return ti; }
+double SeisFile::Co() { return co; }
+double SeisFile::Po() { return po; }
+
+void SeisFile::setPo(double v)
+{
+    po = v;
+    Invalidate();
+}
+
+double SeisFile::Pm() { return pm; }
+
+void SeisFile::setPm(double v)
+{
+    pm = v == 0 ? 1.0 : v;
+    Invalidate();
+}
+
+double SeisFile::Tp(long long i) { return double(i) * pm + po; }
+double SeisFile::Tmin() { return 0.0; }
+double SeisFile::Tmax() { return ns * si; }
+void SeisFile::ReadTrace(long long) {}
+
+int SeisFile::ReadRawTrace(unsigned char*& buf, long long, bool)
+{
+    buf = nullptr;
+    return 0;
+}
+
+int SeisFile::WriteRawTrace(unsigned char*, long long, bool) { return 0; }
+
+bool SeisFile::ReadTxtHed()
+{
+    std::memset(txtHed, ' ', sizeof txtHed);
+    txtEbcdic = 0;
+    return true;
+}
+
+bool SeisFile::ReadBinHed()
+{
+    unsigned char zero[400] = {};
+    hed.set(swap, zero);
+    return true;
+}
+
+bool SeisFile::UpdateTxtHed(QString) { return true; }
+bool SeisFile::UpdateBinHed(QVector<QString>) { return true; }
+float* SeisFile::Rs(long long) { return nullptr; }
+float* SeisFile::Ts(long long) { return nullptr; }
+
+double SeisFile::Tx(double x)
+{
+    const double t = (x - po) / pm;
+    if (t <= 0 || nt <= 1)
+        return 0;
+    return t < nt - 1 ? t : double(nt - 1);
+}
+
+float SeisFile::GetSample(int, const unsigned char*) { return 0.0f; }
+
+bool SeisFile::LoadTrace(long long, char* rec, int* tag)
+{
+    if (rec)
+        std::memset(rec, 0, size_t(cache.recSize));
+    if (tag)
+        *tag = 0;
+    return false;
+}
+
+char* SeisFile::recordFor(long long i, int* tag)
+{
+    if (tag)
+        *tag = 0;
+    if (i < 0 || i >= nt)
+        return nullptr;
+    const int key = int(i);
+    const bool owner = QThread::currentThread() == thread();
+    char* rec = cache.getObject(key, tag);
+    if (rec) {
+        if (owner)
+            return rec;
+        // The owner may refill this slot while the caller still reads it.
+        char* copy = privateRecord(size_t(cache.recSize));
+        std::memcpy(copy, rec, size_t(cache.recSize));
+        return copy;
+    }
+    if (owner) {
+        ReadTrace(i);
+        rec = cache.getObject(key, tag);
+    } else {
+        // Only the owning thread fills the cache, so that no view it hands
+        // out is overwritten behind its back.
+        if (cache.recSize <= 0 || cache.nSlots <= 0)
+            return nullptr;
+        rec = privateRecord(size_t(cache.recSize));
+        int t = 0;
+        LoadTrace(i, rec, &t);
+        if (tag)
+            *tag = t;
+    }
+    if (rec)
+        emit execProc(this, ns, si, reinterpret_cast<float*>(rec + cache.hdrLen));
+    return rec;
+}
+
+Ttr SeisFile::Tt(long long i)
+{
+    Ttr t;
+    if (i < 0 || i >= nt)
+        return t;
+    QMutexLocker lock(&cache.guard);
+    int tag = 0;
+    char* rec = recordFor(i, &tag);
+    if (!rec)
+        return t;
+    t.hdr = rec;
+    t.dly = useDelay ? tag : 0;
+    t.smp = reinterpret_cast<float*>(rec + cache.hdrLen);
+    t.ns = cache.ns;
+    return t;
+}
+
+char* SeisFile::Tb(long long i)
+{
+    if (i < 0 || i >= nt)
+        return nullptr;
+    QMutexLocker lock(&cache.guard);
+    return recordFor(i, nullptr);
+}
+
+SeisTrExpr* SeisFile::exprFor(int idx)
+{
+    TrHdrDef& d = hdrDefs->list[idx];
+    if (QThread::currentThread() == thread())
+        return &d.expr;
+    std::unique_ptr<SeisTrExpr>& e = threadExprs()[ExprKey{hdrDefs, idx}];
+    if (!e || e->ExprString() != d.expr.ExprString())
+        e.reset(new SeisTrExpr(d.expr));
+    return e.get();
+}
+
+double SeisFile::thValue(const unsigned char* hdr, long long i, int idx)
+{
+    if (!hdrDefs || !hdr || idx < 0 || idx >= hdrDefs->list.size())
+        return 0.0;
+    const TrHdrDef& d = hdrDefs->list.at(idx);
+    if (d.expr.ExprString().isEmpty())
+        return storedValue(d, hdr, hdrLen, i, swap);
+    SeisTrExpr* e = exprFor(idx);
+    if (e->Error())
+        return 0.0;
+    e->setHdr(hdr, hdrLen, swap, i + 1, Nt());
+    const double v = e->Evaluate();
+    return e->Error() ? 0.0 : v;
+}
+
+double SeisFile::Th(const unsigned char* hdr, long long i, int idx) { return thValue(hdr, i, idx); }
+
+double SeisFile::Th(const unsigned char* hdr, long long i, QString name)
+{
+    const int idx = ThIdx(name);
+    return idx < 0 ? 0.0 : Th(hdr, i, idx);
+}
+
+double SeisFile::Th(long long i, int idx)
+{
+    if (!hdrDefs || idx < 0 || idx >= hdrDefs->list.size())
+        return 0.0;
+    // The value is taken while the record cannot change under it.
+    QMutexLocker lock(&cache.guard);
+    return Th(reinterpret_cast<const unsigned char*>(Tb(i)), i, idx);
+}
+
+double SeisFile::Th(long long i, QString name)
+{
+    const int idx = ThIdx(name);
+    return idx < 0 ? 0.0 : Th(i, idx);
+}
+
+int SeisFile::ThIdx(QString name)
+{
+    if (!hdrDefs)
+        return -1;
+    return hdrDefs->index.value(name, -1);
+}
+
+TrHdrDef* SeisFile::THdef(int idx)
+{
+    if (!hdrDefs || idx < 0 || idx >= hdrDefs->list.size())
+        return nullptr;
+    return &hdrDefs->list[idx];
+}
+
+int SeisFile::ThCount() { return hdrDefs ? int(hdrDefs->list.size()) : 0; }
+
+double SeisFile::Re(long long i, SeisTrExpr* e)
+{
+    if (!e)
+        return 0.0;
+    RawBuf buf;
+    if (ReadRawTrace(buf.p, i, true) < 1 || e->Error())
+        return 0.0;
+    e->setHdr(buf.p, hdrLen, swap, i + 1, Nt());
+    const double v = e->Evaluate();
+    return e->Error() ? 0.0 : v;
+}
+
+double SeisFile::Rh(long long i, int idx)
+{
+    if (!hdrDefs || idx < 0 || idx >= hdrDefs->list.size())
+        return 0.0;
+    const TrHdrDef d = hdrDefs->list.at(idx);
+    if (d.fmt == 0)
+        return double(i + 1);
+    if (!storedField(d, hdrLen))
+        return 0.0;
+    RawBuf buf;
+    if (ReadRawTrace(buf.p, i, true) < 1)
+        return 0.0;
+    return iFmt(d.fmt, buf.p, d.pos, swap);
+}
+
+double SeisFile::Rh(long long i, QString name)
+{
+    const int idx = ThIdx(name);
+    return idx < 0 ? 0.0 : Rh(i, idx);
+}
+
+bool SeisFile::Wh(long long i, int idx, double v)
+{
+    if (!hdrDefs || idx < 0 || idx >= hdrDefs->list.size())
+        return false;
+    const int fmt = hdrDefs->list.at(idx).fmt;
+    const int pos = hdrDefs->list.at(idx).pos;
+    if (fmt == 0 || !validCode(fmt) || !TrHdrDef::fieldInHeader(pos, fmt, hdrLen))
+        return false;
+    RawBuf buf;
+    if (ReadRawTrace(buf.p, i, true) < 1)
+        return false;
+    sFmt(fmt, buf.p, pos, v, swap);
+    return WriteRawTrace(buf.p, i, true) >= 0;
+}
+
+bool SeisFile::Wh(long long i, QString name, double v)
+{
+    const int idx = ThIdx(name);
+    return idx < 0 ? false : Wh(i, idx, v);
+}
+
+bool SeisFile::Wvlist(long long i, QMap<QString, double>* values)
+{
+    if (!hdrDefs)
+        return false;
+    RawBuf buf;
+    if (ReadRawTrace(buf.p, i, true) < 1)
+        return false;
+    if (values) {
+        for (auto it = values->constBegin(); it != values->constEnd(); ++it) {
+            const int idx = ThIdx(it.key());
+            if (idx < 0 || idx >= hdrDefs->list.size())
+                continue;
+            const TrHdrDef& d = hdrDefs->list.at(idx);
+            if (storedField(d, hdrLen))
+                sFmt(d.fmt, buf.p, d.pos, it.value(), swap);
+        }
+    }
+    return WriteRawTrace(buf.p, i, true) >= 0;
+}
+
+bool SeisFile::Welist(long long i, QMap<QString, SeisTrExpr>* exprs)
+{
+    if (!hdrDefs)
+        return false;
+    RawBuf buf;
+    if (ReadRawTrace(buf.p, i, true) < 1)
+        return false;
+    if (exprs) {
+        for (auto it = exprs->begin(); it != exprs->end(); ++it) {
+            const int idx = ThIdx(it.key());
+            SeisTrExpr& e = it.value();
+            e.setHdr(buf.p, hdrLen, swap, i + 1, Nt());
+            const double v = e.Evaluate();
+            if (idx < 0 || idx >= hdrDefs->list.size())
+                continue;
+            const TrHdrDef& d = hdrDefs->list.at(idx);
+            if (storedField(d, hdrLen)) {
+                e.oldValue = iFmt(d.fmt, buf.p, d.pos, swap);
+                sFmt(d.fmt, buf.p, d.pos, v, swap);
+            } else {
+                e.oldValue = 0.0;
+            }
+        }
+    }
+    return WriteRawTrace(buf.p, i, true) >= 0;
+}
+
+char* SeisFile::MakeTrace(int& len, long long i, int outFlag, int outFmt, int, int)
+{
+    len = 0;
+    RawBuf raw;
+    const int got = ReadRawTrace(raw.p, i, false);
+    if (got < 1 || got < hdrLen)
+        return nullptr;
+    const int n = Ns();
+    const long long total = 240 + 4LL * n;
+    if (n < 0 || total > INT_MAX)
+        return nullptr;
+    // Samples the raw trace does not hold (a header-only trace) read as 0.
+    const long long held = bytesPerSample > 0 ? (got - hdrLen) / bytesPerSample : 0;
+    char* out = new (std::nothrow) char[size_t(total)];
+    if (!out)
+        return nullptr;
+    unsigned char* o = reinterpret_cast<unsigned char*>(out);
+    std::memset(o, 0, 240);
+
+    // Read here, not in the global map: workers must not add entries to it.
+    static const TrHdrDefList kNoList(0);
+    auto it = TraceHdrsSet.sets.constFind(1);
+    const TrHdrDefList& target = it != TraceHdrsSet.sets.constEnd() ? it.value() : kNoList;
+
+    if (hdrDefs) {
+        for (const TrHdrDef& d : hdrDefs->list) {
+            const int t = target.index.value(d.name, -1);
+            if (t < 0 || t >= target.list.size())
+                continue;
+            const TrHdrDef& td = target.list.at(t);
+            if (td.fmt == 0 || !storedField(td, 240))
+                continue;
+            sFmt(td.fmt, o, td.pos, storedValue(d, raw.p, hdrLen, i, swap), outFlag);
+        }
+    }
+    const int nsmp = target.index.value(QStringLiteral("NSMP"), -1);
+    if (nsmp >= 0 && nsmp < target.list.size() && storedField(target.list.at(nsmp), 240))
+        sFmt(target.list.at(nsmp).fmt, o, target.list.at(nsmp).pos, n, outFlag);
+    else
+        sFmt(12, o, 115, n, outFlag);
+    // The samples below already carry the trace's weighting factor.
+    o[168] = 0;
+    o[169] = 0;
+
+    for (int j = 0; j < n; ++j) {
+        const float s = j < held ? GetSample(j, raw.p) : 0.0f;
+        unsigned char* p = o + 240 + 4LL * j;
+        if (outFmt == 5) {
+            sieee4(p, 1, s, outFlag);
+        } else {
+            sibmf4(p, 1, s);
+            if (!outFlag)
+                swap4(p);
+        }
+    }
+    len = int(total);
+    return out;
+}
+
+void SeisFile::RegisterLink(QObject* obj)
+{
+    QMutexLocker lock(&linkMutex);
+    links.append(obj);
+}
+
+void SeisFile::UnRegisterLink(QObject* obj)
+{
+    QMutexLocker lock(&linkMutex);
+    links.removeAll(obj);
+}
+
+void SeisFile::Invalidate()
+{
+    QList<QObject*> copy;
+    {
+        QMutexLocker lock(&linkMutex);
+        copy = links;
+    }
+    // Queued to the link's own thread when called from another one.
+    for (QObject* link : copy)
+        if (link && link->metaObject()->indexOfMethod("Invalidate()") >= 0)
+            QMetaObject::invokeMethod(link, "Invalidate", Qt::AutoConnection);
+}
+
+int SeisFile::AddTrcHeader(QString, QString, int, int, QString) { return 0; }

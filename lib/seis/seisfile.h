@@ -1,0 +1,282 @@
+// An open seismic trace file: the binary header model (BinHed), the trace
+// cache (DataStorage), the trace view (Ttr) and the file base (SeisFile)
+// that SgyFile, SuFile and CstFile derive from.
+#ifndef VEMLOR_SEISFILE_H
+#define VEMLOR_SEISFILE_H
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QVector>
+
+#include <string>
+
+class TrHdrDef;
+class TrHdrDefList;
+class SeisTrExpr;
+
+// ---------------------------------------------------------------------------
+// The 400-byte binary file header of a SEG-Y file, kept exactly as stored (in
+// the file's byte order), with a fixed table of 31 described fields. Byte
+// position p of a field is img[p - 1] and file byte 3200 + p.
+class BinHed {
+public:
+    BinHed();  // all-zero image, big-endian
+
+    int count() const { return 31; }
+    // Whether field i may be edited without the "edit all" permission.
+    bool edit(int i) const;
+    // Description text of field i ("" outside 0..30).
+    QString name(int i) const;
+    // Value of field i truncated to int (0 outside 0..30).
+    int val(int i) const;
+    void setVal(int i, int v);
+    // "first-last" byte range of field i within the image.
+    QString bstr(int i) const;
+    // Value as text; the revision field shows its two bytes as "major.minor".
+    QString sval(int i) const;
+
+    // Compares edited texts (one per field, in field order) with the image:
+    // -2 more than 31 texts, -1 a text that does not read, 1 some value
+    // differs, 0 no difference. The revision text reads as "major.minor".
+    int check(const QVector<QString>& texts) const;
+    // Writes the differing values. Nothing is changed unless every text
+    // reads; true when at least one field changed.
+    bool update(const QVector<QString>& texts);
+
+    // A 400-byte image as read from a file, with its byte-order flag.
+    void set(int flag, const unsigned char* image);
+    // A copy of src in byte order flag (fields converted one by one when the
+    // orders differ, undescribed bytes then zero), with format code fmt.
+    void set(int flag, int fmt, const BinHed* src);
+    // A zero image in byte order flag holding the interval si (microseconds),
+    // the samples per trace ns and the format code fmt.
+    void set(int flag, int si, int ns, int fmt);
+
+    unsigned char img[400];
+    int flag;  // 1 big-endian, 0 little-endian
+};
+
+// ---------------------------------------------------------------------------
+// The trace cache of one open file: nSlots records of recSize bytes (hdrLen
+// header bytes, then ns floats), each with an int tag, keyed by trace index
+// 0..nKeys-1 and reused first in, first out.
+//
+// Every operation takes `guard` (recursive), so the cache may be used from
+// several threads; a caller that must keep a look-up and a fill together
+// (SeisFile) holds `guard` around both. A record pointer stays valid until
+// its slot is reused, or until Init, Clear or the destructor; Reset forgets
+// the keys but leaves the record bytes as they are.
+class DataStorage {
+public:
+    DataStorage();
+    ~DataStorage();
+    DataStorage(const DataStorage&) = delete;
+    DataStorage& operator=(const DataStorage&) = delete;
+
+    // Sizes the cache and marks everything empty. False (and an empty cache)
+    // when a count is negative, a size overflows or the memory cannot be had.
+    bool Init(int nKeys, int ns, int hdrLen, int nSlots);
+    bool Init(int nKeys, int recSize, int nSlots);
+    // Record of a cached key, or null; *tag gets the slot's tag (0 on null).
+    char* getObject(int key, int* tag = nullptr);
+    // Record to fill for key: its own slot when cached, else the next slot
+    // in FIFO order. The slot's tag becomes *tag (0 for null). Null for a
+    // key outside 0..nKeys-1 or a cache without slots.
+    char* putObject(int key, int* tag = nullptr);
+    // Forgets every key, keeps the memory (and the record bytes) and `next`.
+    void Reset();
+    // Frees everything; every look-up then answers null.
+    void Clear();
+    // Takes other's sizes with empty arrays; the records are not copied.
+    bool Assign(const DataStorage& other);
+
+    mutable QRecursiveMutex guard;
+
+    int nKeys;
+    int nSlots;
+    int recSize;
+    int hdrLen;
+    int ns;
+    int* slotOfKey;  // nKeys entries, -1 when not cached
+    int* keyOfSlot;  // nSlots entries, -1 when free
+    int* tags;       // nSlots entries
+    char* data;      // nSlots * recSize bytes
+    int next;
+
+private:
+    void freeArrays();
+};
+
+// ---------------------------------------------------------------------------
+// A view of one cached trace: the record (header bytes as stored, then the
+// samples as floats), the delay in samples when the file's delay option is
+// on, the processed samples and their count. Empty: nulls and zeros.
+//
+// On the thread that owns the file the view points into the cache and stays
+// valid until that thread's own fills reuse the slot. On any other thread the
+// view points to a private copy owned by that thread, valid until its next
+// trace view, header value or sample request on any file.
+struct Ttr {
+    char* hdr = nullptr;
+    int dly = 0;
+    float* smp = nullptr;
+    int ns = 0;
+};
+
+// ---------------------------------------------------------------------------
+// One open seismic file. The base opens nothing; SgyFile, SuFile and CstFile
+// do. Header values are answered through the active definition list
+// (hdrDefs, a list of TraceHdrsSet).
+//
+// Threads: the thread the object lives in owns the trace cache and is the
+// only one that fills it; other threads (workers) read cached records under
+// the cache lock and read missing traces into a private record without
+// caching them. The processing hook (execProc) runs in the thread that read
+// the trace, under the cache lock. Lock order: cache.guard, then mutex.
+// Expression-defined fields are evaluated with the definition's own
+// expression on the owning thread and with a per-thread copy elsewhere.
+//
+// Links (display data sources) are called by name: they must have the slots
+// (or invokable methods) Invalidate() and setSfile(SeisFile*). Invalidate()
+// reached from another thread is queued to the link's thread.
+class SeisFile : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SeisFile(QObject* parent = nullptr);
+    ~SeisFile() override;
+
+    virtual void Open(std::string path);
+    virtual void Close();
+    virtual QString typeName();
+    virtual int typeIdx();
+    virtual bool Active();
+    virtual void setActive(bool on);
+    virtual int Nt();
+    virtual int Ns();
+    virtual double Si();
+    virtual int Jnk();
+    virtual double Ti();
+    virtual double Co();
+    virtual double Po();
+    virtual void setPo(double v);
+    virtual double Pm();
+    virtual void setPm(double v);
+    virtual double Tp(long long i);
+    virtual double Tmin();
+    virtual double Tmax();
+    // Reads trace i into the cache (the caller holds cache.guard).
+    virtual void ReadTrace(long long i);
+    // Stored bytes of trace i (only its header when hdrOnly) in a new array
+    // that the caller deletes: the byte count, -1 short read (buf null), -2
+    // i out of range, -3 no file open.
+    virtual int ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly);
+    // Writes the stored bytes of trace i (only its header when hdrOnly): 0
+    // or more on success, -1 otherwise. The cache is not touched.
+    virtual int WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly);
+    virtual bool ReadTxtHed();
+    virtual bool ReadBinHed();
+    virtual bool UpdateTxtHed(QString text);
+    virtual bool UpdateBinHed(QVector<QString> texts);
+    // Decoded, unprocessed samples of trace i read from the file, in smpBuf
+    // (overwritten by the next call); null without a file or out of range.
+    virtual float* Rs(long long i);
+    // Processed samples of trace i (see Ttr for their lifetime).
+    virtual float* Ts(long long i);
+    // Trace index (fractional, 0..Nt()-1) of a trace position.
+    virtual double Tx(double x);
+    // Header values: 0.0 for a missing definition, a missing header, a field
+    // outside the header or a failed expression.
+    virtual double Th(const unsigned char* hdr, long long i, int idx);
+    virtual double Th(const unsigned char* hdr, long long i, QString name);
+    virtual double Th(long long i, int idx);
+    virtual double Th(long long i, QString name);
+    virtual int ThIdx(QString name);
+    // Definition idx of the active list, null out of range. The pointer dies
+    // when the list changes: use it at once.
+    virtual TrHdrDef* THdef(int idx);
+    virtual int ThCount();
+    // Sample j of a stored trace (header included), decoded and scaled.
+    virtual float GetSample(int j, const unsigned char* trace);
+
+    Ttr Tt(long long i);
+    char* Tb(long long i);
+    // An expression on the header of trace i read fresh from the file.
+    double Re(long long i, SeisTrExpr* e);
+    // A stored value read fresh from the file (expressions not evaluated).
+    double Rh(long long i, int idx);
+    double Rh(long long i, QString name);
+    // One value written into the file's trace header.
+    bool Wh(long long i, int idx, double v);
+    bool Wh(long long i, QString name, double v);
+    // Several values (by name, in key order), one read and one write.
+    bool Wvlist(long long i, QMap<QString, double>* values);
+    // Values computed by expressions, in key order, each seeing the values
+    // written before it; each expression's oldValue gets the field's value
+    // before the call.
+    bool Welist(long long i, QMap<QString, SeisTrExpr>* exprs);
+    // Trace i as a big-endian-or-little-endian (outFlag) SEG-Y trace with
+    // IBM (outFmt 1) or IEEE (outFmt 5) samples, in a new array of len bytes
+    // that the caller deletes; null (len 0) when the trace cannot be read.
+    char* MakeTrace(int& len, long long i, int outFlag, int outFmt, int, int);
+    void RegisterLink(QObject* obj);
+    void UnRegisterLink(QObject* obj);
+    void Invalidate();
+    int AddTrcHeader(QString, QString, int, int, QString);
+
+    QMutex mutex;  // held across every transfer on fd
+    DataStorage cache;
+    QList<QObject*> links;
+    TrHdrDefList* hdrDefs;
+    QVector<QString> fmtNames;  // entry k names format code k + 1
+    double co;
+    double po;
+    double pm;
+    double si;  // seconds
+    double ti;
+    int nt;
+    int ns;
+    int format;
+    int useDelay;
+    std::string name;
+    int bytesPerSample;
+    int traceSize;
+    int traceStep;
+    int readOnly;
+    float* smpBuf;
+    unsigned char* trcBuf;
+    int fd;
+    int hdrLen;
+    int swap;
+    int framed;
+    int jnk;
+    int txtEbcdic;
+    long long fileSize;
+    BinHed hed;
+    char txtHed[3200];
+
+signals:
+    // A trace has just been read: its samples may be processed in place.
+    void execProc(SeisFile* sf, int ns, double si, float* smp);
+
+protected:
+    // Reads trace i and decodes it into rec (hdrLen header bytes, then ns
+    // floats), setting *tag. Bytes the file does not hold read as zero.
+    // False when nothing could be read (rec is then all zeros).
+    virtual bool LoadTrace(long long i, char* rec, int* tag);
+
+private:
+    // The record of trace i for the calling thread (cache.guard held).
+    char* recordFor(long long i, int* tag);
+    // The expression to evaluate for definition idx on this thread.
+    SeisTrExpr* exprFor(int idx);
+    double thValue(const unsigned char* hdr, long long i, int idx);
+
+    QMutex linkMutex;
+};
+
+#endif
