@@ -464,13 +464,17 @@ bool is_su_f(const char* path, int& flag)
     Fd f(path);
     unsigned char h[240];
     if (!f.ok() || !f.readAt(h, sizeof h, 0)) return false;
-    for (int fl = 0; fl <= 1; ++fl) {
-        const long long ns = ui2(h, 115, fl);
-        const int si = ui2(h, 117, fl);
-        if (ns == 0 || si == 0) continue;
-        if (size % (ns * 4 + 240) == 0) {
-            flag = fl;
-            return true;
+    // SU writers often leave the sample interval 0: such a file is still SU,
+    // but a byte order that also gives an interval is preferred.
+    for (int needInterval = 1; needInterval >= 0; --needInterval) {
+        for (int fl = 0; fl <= 1; ++fl) {
+            const long long ns = ui2(h, 115, fl);
+            const int si = ui2(h, 117, fl);
+            if (ns == 0 || (needInterval && si == 0)) continue;
+            if (size % (ns * 4 + 240) == 0) {
+                flag = fl;
+                return true;
+            }
         }
     }
     return false;
