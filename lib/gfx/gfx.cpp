@@ -1,0 +1,634 @@
+#include "gfx.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using i128 = __int128;
+
+inline i128 floorDiv(i128 a, i128 b)  // b > 0
+{
+    i128 q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+inline i128 ceilDiv(i128 a, i128 b)  // b > 0
+{
+    i128 q = a / b;
+    return (a % b != 0 && a > 0) ? q + 1 : q;
+}
+
+inline int64_t clampI(i128 v, int64_t lo, int64_t hi)
+{
+    return v < lo ? lo : (v > hi ? hi : (int64_t)v);
+}
+
+// The clip box of a canvas, inclusive.
+struct Box {
+    int64_t l, r, t, b;
+    bool empty() const { return l > r || t > b; }
+};
+
+// Integer line from (x1, y1) to (x2, y2), both ends included: x-major when
+// 2|dy| < 2|dx|, else y-major, with the usual error term e = minor2 - major2/2,
+// "if e >= 0 step the minor axis". After n major steps the minor axis has
+// stepped floor((2nM + N) / (2N)) times (N, M the major and minor lengths), so
+// the line can start at its first point inside the box and stop at its last,
+// whatever its length. put(x, y, n) gets every point on the way, n being the
+// distance from the first end along the major axis.
+template <class Put>
+void stepLine(const Box& c, int64_t x1, int64_t y1, int64_t x2, int64_t y2, Put&& put)
+{
+    if (c.empty()) return;
+    if ((x1 < c.l && x2 < c.l) || (x1 > c.r && x2 > c.r) || (y1 < c.t && y2 < c.t) || (y1 > c.b && y2 > c.b))
+        return;
+    const int64_t dx = x2 - x1, dy = y2 - y1;
+    const bool xMajor = 2 * std::llabs(dy) < 2 * std::llabs(dx);
+    const int64_t u1 = xMajor ? x1 : y1, v1 = xMajor ? y1 : x1;
+    const int64_t du = xMajor ? dx : dy, dv = xMajor ? dy : dx;
+    const int64_t su = du < 0 ? -1 : 1, sv = dv < 0 ? -1 : 1;
+    const int64_t N = std::llabs(du), M = std::llabs(dv);
+    const int64_t major2 = 2 * N, minor2 = 2 * M;
+    const int64_t uLo = xMajor ? c.l : c.t, uHi = xMajor ? c.r : c.b;
+    const int64_t vLo = xMajor ? c.t : c.l, vHi = xMajor ? c.b : c.r;
+
+    int64_t n0 = su > 0 ? uLo - u1 : u1 - uHi;
+    int64_t n1 = su > 0 ? uHi - u1 : u1 - uLo;
+    n0 = std::max<int64_t>(n0, 0);
+    n1 = std::min<int64_t>(n1, N);
+    const int64_t tLo = sv > 0 ? vLo - v1 : v1 - vHi;  // minor steps that reach the box
+    const int64_t tHi = sv > 0 ? vHi - v1 : v1 - vLo;
+    if (M == 0) {
+        if (tLo > 0 || tHi < 0) return;
+    } else {
+        const i128 a = ceilDiv((i128)2 * N * tLo - N, (i128)2 * M);
+        const i128 b = floorDiv((i128)2 * N * (tHi + 1) - N - 1, (i128)2 * M);
+        n0 = std::max(n0, clampI(a, -1, N + 1));
+        n1 = std::min(n1, clampI(b, -1, N + 1));
+    }
+    if (n0 > n1) return;
+
+    const i128 m = N ? floorDiv((i128)2 * n0 * M + N, (i128)2 * N) : 0;
+    int64_t e = (int64_t)((i128)(minor2 - N) + (i128)n0 * minor2 - m * major2);
+    int64_t u = u1 + su * n0, v = v1 + sv * (int64_t)m;
+    for (int64_t n = n0;; ++n) {
+        if (xMajor)
+            put(u, v, n);
+        else
+            put(v, u, n);
+        if (n == n1) break;
+        if (e >= 0) {
+            v += sv;
+            e -= major2;
+        }
+        u += su;
+        e += minor2;
+    }
+}
+
+inline int64_t canvasX(int64_t x, int ox) { return x - ox; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+Gfx::Gfx()
+{
+    for (unsigned i = 0; i < 256; ++i) pal[i] = RGB24(i, i, i);
+}
+
+Gfx::~Gfx()
+{
+    if (painter.isActive()) painter.end();
+}
+
+void Gfx::SetViewPort(QPainter* t, QRect* rect)
+{
+    target = t;
+    if (painter.isActive()) painter.end();
+    int nw = 0, nh = 0;
+    if (rect) {
+        ox = rect->left();
+        oy = rect->top();
+        nw = std::max(0, rect->right() + 1 - rect->left());
+        nh = std::max(0, rect->bottom() + 1 - rect->top());
+    } else {
+        ox = oy = 0;
+    }
+    if (nw != w || nh != h) {
+        img = (nw > 0 && nh > 0) ? QImage(nw, nh, QImage::Format_RGB32) : QImage();
+        w = nw;
+        h = nh;
+    }
+    bits = nullptr;
+    stride = 0;
+    if (!img.isNull()) {
+        img.fill(0xFFFFFFFFu);
+        bits = reinterpret_cast<uint32_t*>(img.bits());
+        stride = (int)(img.bytesPerLine() / 4);
+        painter.begin(&img);
+        painter.setFont(font);
+    }
+    updateClip();
+}
+
+void Gfx::Paint()
+{
+    if (target && !img.isNull()) target->drawImage(QPoint(ox, oy), img, QRect(0, 0, w, h));
+}
+
+void Gfx::SetTrim(int x1, int x2, int y1, int y2)
+{
+    // Kept within one pixel around the canvas, where it means the same.
+    auto toCanvas = [](int64_t v, int o, int size) { return (int)std::clamp<int64_t>(v - o, -1, size); };
+    trimL = toCanvas(std::min(x1, x2), ox, w);
+    trimR = toCanvas(std::max(x1, x2), ox, w);
+    trimT = toCanvas(std::min(y1, y2), oy, h);
+    trimB = toCanvas(std::max(y1, y2), oy, h);
+    trim = true;
+    if (painter.isActive()) {
+        painter.setClipRect(QRect(QPoint(trimL, trimT), QPoint(trimR, trimB)), Qt::ReplaceClip);
+        painter.setClipping(true);
+    }
+    updateClip();
+}
+
+void Gfx::ClrTrim()
+{
+    trim = false;
+    updateClip();
+}
+
+void Gfx::updateClip()
+{
+    if (!bits) {
+        clipL = 0, clipR = -1, clipT = 0, clipB = -1;
+        return;
+    }
+    clipL = 0, clipR = w - 1, clipT = 0, clipB = h - 1;
+    if (trim) {
+        clipL = std::max(clipL, trimL);
+        clipR = std::min(clipR, trimR);
+        clipT = std::max(clipT, trimT);
+        clipB = std::min(clipB, trimB);
+    }
+}
+
+void Gfx::SetPalette(QList<unsigned int> colours)
+{
+    const int n = (int)std::min<qsizetype>(colours.size(), 256);
+    for (int i = 0; i < n; ++i) pal[i] = colours[i];
+    for (int i = n; i < 256; ++i) pal[i] = RGB24(i, i, i);
+}
+
+unsigned int Gfx::GetPalColor(int i) const
+{
+    return (i >= 0 && i <= 255) ? pal[i] : pal[0];
+}
+
+// ---- clipped canvas-coordinate workers -------------------------------------
+
+void Gfx::spanC(int64_t y, int64_t x1, int64_t x2, int rgb)
+{
+    if (y < clipT || y > clipB) return;
+    const int64_t a = std::max<int64_t>(std::min(x1, x2), clipL);
+    const int64_t b = std::min<int64_t>(std::max(x1, x2), clipR);
+    if (a > b) return;
+    uint32_t* p = bits + (std::ptrdiff_t)y * stride;
+    std::fill(p + a, p + b + 1, (uint32_t)rgb | 0xFF000000u);
+}
+
+void Gfx::colC(int64_t x, int64_t y1, int64_t y2, int rgb)
+{
+    if (x < clipL || x > clipR) return;
+    const int64_t a = std::max<int64_t>(std::min(y1, y2), clipT);
+    const int64_t b = std::min<int64_t>(std::max(y1, y2), clipB);
+    const uint32_t c = (uint32_t)rgb | 0xFF000000u;
+    for (int64_t y = a; y <= b; ++y) bits[(std::ptrdiff_t)y * stride + x] = c;
+}
+
+void Gfx::lineC(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int rgb)
+{
+    const Box box{clipL, clipR, clipT, clipB};
+    stepLine(box, x1, y1, x2, y2, [&](int64_t x, int64_t y, int64_t) { mSetPixel(rgb, (int)x, (int)y); });
+}
+
+void Gfx::rampC(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int i1, int i2)
+{
+    const int64_t len = std::max(std::llabs(x2 - x1), std::llabs(y2 - y1));
+    const int64_t step = len ? (((int64_t)i2 - i1) * 65536) / len : 0;
+    const int64_t base = (int64_t)i1 * 65536;
+    const Box box{clipL, clipR, clipT, clipB};
+    stepLine(box, x1, y1, x2, y2, [&](int64_t x, int64_t y, int64_t n) {
+        const int64_t idx = (base + n * step) >> 16;
+        SetPixel((int)std::clamp<int64_t>(idx, 0, 255), (int)x, (int)y);
+    });
+}
+
+// ---- primitives --------------------------------------------------------------
+
+void Gfx::DrawLine(int x1, int y1, int x2, int y2, int rgb)
+{
+    const int64_t a = canvasX(x1, ox), b = canvasX(x2, ox);
+    const int64_t c = (int64_t)y1 - oy, d = (int64_t)y2 - oy;
+    if ((a < 0 && b < 0) || (a > w && b > w) || (c < 0 && d < 0) || (c > h && d > h)) return;
+    lineC(a, c, b, d, rgb);
+}
+
+void Gfx::DrawLine(int x1, int y1, int x2, int y2, int rgb, int width, int edge)
+{
+    const bool acrossY = std::llabs((int64_t)x2 - x1) >= std::llabs((int64_t)y2 - y1);
+    auto offsetLine = [&](int64_t k, int colour) {
+        const int64_t a = (int64_t)x1 - ox, b = (int64_t)x2 - ox, c = (int64_t)y1 - oy, d = (int64_t)y2 - oy;
+        if (acrossY)
+            lineC(a, c + k, b, d + k, colour);
+        else
+            lineC(a + k, c, b + k, d, colour);
+    };
+    const int half = width < 2 ? 0 : width / 2;
+    if (edge != -1) {
+        offsetLine(-half - 1, edge);
+        offsetLine(half + 1, edge);
+    }
+    for (int64_t k = -half; k <= half; ++k) offsetLine(k, rgb);
+}
+
+void Gfx::DrawPLine(int* xs, int* ys, int* rgbs, int* widths, int n, int edge)
+{
+    for (int j = 0; j + 1 < n; ++j) DrawLine(xs[j], ys[j], xs[j + 1], ys[j + 1], rgbs[j], widths[j], edge);
+}
+
+void Gfx::DrawPLine(int* xs, int* ys, int* rgbs, int n, int width)
+{
+    for (int j = 0; j + 1 < n; ++j) DrawLine(xs[j], ys[j], xs[j + 1], ys[j + 1], rgbs[j], width, -1);
+}
+
+void Gfx::DrawPLine(int* xs, int* ys, int n, int rgb, int width)
+{
+    for (int j = 0; j + 1 < n; ++j) DrawLine(xs[j], ys[j], xs[j + 1], ys[j + 1], rgb, width, -1);
+}
+
+void Gfx::DrawHLine(int y, int x1, int x2, int thickness, int rgb)
+{
+    const int64_t half = thickness / 2;
+    const int64_t a = std::max<int64_t>((int64_t)y - half - oy, clipT);
+    const int64_t b = std::min<int64_t>((int64_t)y + half - oy, clipB);
+    for (int64_t row = a; row <= b; ++row) spanC(row, (int64_t)x1 - ox, (int64_t)x2 - ox, rgb);
+}
+
+void Gfx::DrawVLine(int x, int y1, int y2, int thickness, int rgb)
+{
+    const int64_t half = thickness / 2;
+    const int64_t a = std::max<int64_t>((int64_t)x - half - ox, clipL);
+    const int64_t b = std::min<int64_t>((int64_t)x + half - ox, clipR);
+    for (int64_t col = a; col <= b; ++col) colC(col, (int64_t)y1 - oy, (int64_t)y2 - oy, rgb);
+}
+
+void Gfx::DrawRect(int x1, int y1, int x2, int y2, int rgb)
+{
+    DrawHLine(y1, x1, x2, 1, rgb);
+    DrawHLine(y2, x1, x2, 1, rgb);
+    DrawVLine(x1, y1, y2, 1, rgb);
+    DrawVLine(x2, y1, y2, 1, rgb);
+}
+
+void Gfx::FillRect(int x1, int y1, int x2, int y2, int rgb)
+{
+    const int64_t a = std::max<int64_t>((int64_t)std::min(y1, y2) - oy, clipT);
+    const int64_t b = std::min<int64_t>((int64_t)std::max(y1, y2) - oy, clipB);
+    for (int64_t row = a; row <= b; ++row) spanC(row, (int64_t)x1 - ox, (int64_t)x2 - ox, rgb);
+}
+
+void Gfx::circleC(int64_t cx, int64_t cy, int r, int rgb)
+{
+    if (cx + r < 0 || cx - r > w || cy + r < 0 || cy - r > h) return;
+    if (r == 1) {
+        if (cx >= clipL && cx <= clipR && cy >= clipT && cy <= clipB) mSetPixel(rgb, (int)cx, (int)cy);
+        return;
+    }
+    auto put = [&](int64_t x, int64_t y) {
+        if (x >= clipL && x <= clipR && y >= clipT && y <= clipB) mSetPixel(rgb, (int)x, (int)y);
+    };
+    int64_t rr = r, j = 0, d = 3 - 2 * rr;
+    while (j <= rr) {
+        put(cx + j, cy + rr), put(cx - j, cy + rr), put(cx + j, cy - rr), put(cx - j, cy - rr);
+        put(cx + rr, cy + j), put(cx - rr, cy + j), put(cx + rr, cy - j), put(cx - rr, cy - j);
+        if (d < 0) {
+            d += 4 * j + 6;
+        } else {
+            d += 4 * (j - rr) + 10;
+            rr -= 1;
+        }
+        j += 1;
+    }
+}
+
+void Gfx::DrawCircle(int cx, int cy, int r, int rgb)
+{
+    circleC((int64_t)cx - ox, (int64_t)cy - oy, r, rgb);
+}
+
+void Gfx::DrawCircle(int cx, int cy, int r, int rgb, int width, int edge)
+{
+    const int64_t x = (int64_t)cx - ox, y = (int64_t)cy - oy;
+    if (edge != -1) {
+        const int e = width > 1 ? 2 : 1;
+        circleC(x, y, (int)std::max<int64_t>((int64_t)r - e, INT32_MIN), edge);
+        circleC(x, y, (int)std::min<int64_t>((int64_t)r + e, INT32_MAX), edge);
+    }
+    if (width < 3) {
+        circleC(x, y, r, rgb);
+    } else {
+        circleC(x, y, (int)std::max<int64_t>((int64_t)r - 1, INT32_MIN), rgb);
+        circleC(x, y, r, rgb);
+        circleC(x, y, (int)std::min<int64_t>((int64_t)r + 1, INT32_MAX), rgb);
+    }
+}
+
+void Gfx::FillCircle(int cx, int cy, int r, int rgb)
+{
+    const int64_t x = (int64_t)cx - ox, y = (int64_t)cy - oy;
+    if (x + r < 0 || x - r > w || y + r < 0 || y - r > h) return;
+    int64_t rr = r, j = 0, d = 3 - 2 * rr;
+    while (j <= rr) {
+        spanC(y + rr, x - j, x + j, rgb);
+        spanC(y + j, x - rr, x + rr, rgb);
+        spanC(y - j, x - rr, x + rr, rgb);
+        spanC(y - rr, x - j, x + j, rgb);
+        if (d < 0) {
+            d += 4 * j + 6;
+        } else {
+            d += 4 * (j - rr) + 10;
+            rr -= 1;
+        }
+        j += 1;
+    }
+}
+
+void Gfx::DrawRampLine(int x1, int y1, int x2, int y2, int i1, int i2)
+{
+    const int64_t a = (int64_t)x1 - ox, b = (int64_t)x2 - ox;
+    const int64_t c = (int64_t)y1 - oy, d = (int64_t)y2 - oy;
+    if ((a < 0 && b < 0) || (a > w && b > w) || (c < 0 && d < 0) || (c > h && d > h)) return;
+    rampC(a, c, b, d, i1, i2);
+}
+
+void Gfx::DrawRampLine(int x1, int y1, int x2, int y2, int i1, int i2, int width)
+{
+    const bool acrossY = std::llabs((int64_t)x2 - x1) >= std::llabs((int64_t)y2 - y1);
+    const int half = width < 2 ? 0 : width / 2;
+    const int64_t a = (int64_t)x1 - ox, b = (int64_t)x2 - ox, c = (int64_t)y1 - oy, d = (int64_t)y2 - oy;
+    for (int64_t k = -half; k <= half; ++k) {
+        if (acrossY)
+            rampC(a, c + k, b, d + k, i1, i2);
+        else
+            rampC(a + k, c, b + k, d, i1, i2);
+    }
+}
+
+void Gfx::DrawText(int x, int y, QString text, int rgb, double angle, int pixelSize, bool box)
+{
+    if (!painter.isActive()) return;
+    QFont f;
+    if (pixelSize > 0) f.setPixelSize(pixelSize);
+    f.setStyleHint(QFont::TypeWriter);
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setFont(f);
+    painter.translate((qreal)((int64_t)x - ox), (qreal)((int64_t)y - oy));
+    painter.setPen(QColor(qRed((QRgb)rgb), qGreen((QRgb)rgb), qBlue((QRgb)rgb)));
+    const QFontMetrics fm = painter.fontMetrics();
+    const int th = fm.height(), tw = fm.horizontalAdvance(text);
+    painter.rotate(-angle);
+    if (box) painter.fillRect(QRect(QPoint(0, -th), QPoint(tw - 1, -1)), Qt::white);
+    painter.drawText(0, 0, text);
+    painter.restore();
+}
+
+int Gfx::GetTextHeight()
+{
+    return QFontMetrics(font).height();
+}
+
+int Gfx::GetTextWidth(QString text)
+{
+    return QFontMetrics(font).horizontalAdvance(text);
+}
+
+// ---- trace rasterisers -------------------------------------------------------
+
+namespace {
+
+// Amplitude of map sample s from a plain array, unchecked.
+struct ArrayAmp {
+    const float* a;
+    float operator()(int s) const { return a[s]; }
+};
+
+inline int64_t colourIndex(float amp, double gain)
+{
+    return std::clamp<int64_t>((int64_t)Round(amp * gain) + 128, 0, 255);
+}
+
+}  // namespace
+
+template <class Amp>
+void Gfx::wiggle(int x, const int* s, const int* r, int n, const Amp& amp, int fill, double scale, int clip,
+                 int fillRgb, int lineRgb)
+{
+    if (n < 1) return;
+    const int64_t xc = (int64_t)x - ox;  // trace column, canvas coordinates
+    const int64_t a = xc - clip, b = xc + clip;
+    if ((a < 0 && b < 0) || (a > w && b > w)) return;
+    if (clipL > clipR || clipT > clipB) return;
+    const int lo = clip > 0 ? -clip : -1, hi = clip > 0 ? clip : 1;
+    auto offset = [&](int k) { return std::clamp(Round(amp(s[k]) * scale), lo, hi); };
+
+    int d1 = offset(0);
+    for (int k = 0; k + 1 < n; ++k) {
+        const int d0 = d1;
+        d1 = offset(k + 1);
+        const int64_t r0 = (int64_t)r[k] - oy, r1 = (int64_t)r[k + 1] - oy;
+        if ((r0 < 0 && r1 < 0) || (r0 > h && r1 > h)) continue;
+        if (r0 == r1) {
+            spanC(r0, xc + d0, xc + d1, lineRgb);
+            continue;
+        }
+        const bool down = r0 < r1;
+        const int64_t ra = down ? r0 : r1, D = down ? r1 - r0 : r0 - r1;
+        const int64_t da = down ? d0 : d1, db = down ? d1 : d0;
+        const int64_t step = (db * 65536 - da * 65536) / D;
+        // Sub-segment i touches rows ra + i and ra + i + 1 only.
+        const int64_t i0 = std::max<int64_t>(0, clipT - ra - 1);
+        const int64_t i1 = std::min<int64_t>(D - 1, clipB - ra);
+        int64_t off = (da * 65536 + i0 * step) >> 16;
+        for (int64_t i = i0; i <= i1; ++i) {
+            const int64_t row = ra + i;
+            const int64_t next = (da * 65536 + (i + 1) * step) >> 16;
+            if ((fill < 0 && off < 0) || (fill > 0 && off > 0)) spanC(row, xc, xc + off, fillRgb);
+            // A line down one row: the first half of its columns on this row,
+            // the rest on the next (the Bresenham pixels of such a line).
+            const int64_t dx = next - off, adx = std::llabs(dx);
+            if (adx <= 1) {
+                spanC(row, xc + off, xc + off, lineRgb);
+                spanC(row + 1, xc + next, xc + next, lineRgb);
+            } else {
+                const int64_t sx = dx < 0 ? -1 : 1, c = (adx + 1) / 2;
+                spanC(row, xc + off, xc + off + sx * (c - 1), lineRgb);
+                spanC(row + 1, xc + off + sx * c, xc + next, lineRgb);
+            }
+            off = next;
+        }
+    }
+}
+
+template <class Amp>
+void Gfx::prepareIdx(const int* s, const int* r, int n, const Amp& amp, double gain, int lo, int hi, int* outRows,
+                     int* outIdx)
+{
+    if (n < 1) return;
+    int64_t i1 = colourIndex(amp(s[0]), gain);
+    for (int j = 0; j + 1 < n; ++j) {
+        const int64_t i0 = i1;
+        i1 = colourIndex(amp(s[j + 1]), gain);
+        const int64_t r0 = r[j], r1 = r[j + 1];
+        if ((r0 < lo && r1 < lo) || (r0 > hi && r1 > hi)) continue;
+        if (r0 == r1) {
+            outIdx[r0 - lo] = (int)i0;
+            outRows[r0 - lo] = (int)r0;
+            continue;
+        }
+        const bool down = r0 < r1;
+        const int64_t ra = down ? r0 : r1, D = down ? r1 - r0 : r0 - r1;
+        const int64_t ia = down ? i0 : i1, ib = down ? i1 : i0;
+        const int64_t step = ((ib - ia) * 65536) / D;
+        const int64_t k0 = std::max<int64_t>(0, lo - ra), k1 = std::min<int64_t>(D, hi - ra);
+        int64_t acc = ia * 65536 + k0 * step;
+        for (int64_t k = k0; k <= k1; ++k, acc += step) {
+            const int64_t row = ra + k;
+            outIdx[row - lo] = (int)(acc >> 16);
+            outRows[row - lo] = (int)row;
+        }
+    }
+}
+
+template <class Amp>
+void Gfx::band(int x1, const int* s1, const int* r1, int count1, const Amp& amp1, int x2, const int* s2,
+               const int* r2, int count2, const Amp& amp2, int xmin, int xmax, double gain)
+{
+    if (count1 < 1 || count2 < 1) return;
+    int64_t c1 = (int64_t)x1 - ox, c2 = (int64_t)x2 - ox;
+    const Amp* a1 = &amp1;
+    const Amp* a2 = &amp2;
+    if (c1 > c2) {
+        std::swap(c1, c2);
+        std::swap(s1, s2);
+        std::swap(r1, r2);
+        std::swap(count1, count2);
+        std::swap(a1, a2);
+    }
+    int lo, hi;
+    if (!RangeIntersect(r1[0], r1[count1 - 1], r2[0], r2[count2 - 1], lo, hi)) return;
+    lo = std::max(lo, oy);
+    hi = (int)std::min<int64_t>(hi, (int64_t)oy + h);
+    if (hi < lo) return;
+    if ((c1 < 0 && c2 - 1 < 0) || (c1 > w && c2 - 1 > w)) return;
+    // Adjacent columns: one pixel per row in the left trace's colour.
+    const bool single = c1 == c2 - 1;
+    if (single && (c1 < clipL || c1 > clipR)) return;
+    // Otherwise the columns x1 .. x2 - 1 (the right trace's own column
+    // belongs to the band that starts there); two traces on one column share
+    // x1 - 1 .. x1.
+    const bool same = c1 == c2;
+    const int64_t first = same ? c2 - 1 : c1, last = same ? c1 : c2 - 1;
+    const int64_t from = single ? c1 : std::max<int64_t>({first, (int64_t)xmin, (int64_t)clipL});
+    const int64_t to = single ? c1 : std::min<int64_t>({last, (int64_t)xmax, (int64_t)clipR});
+    if (from > to) return;
+    const size_t len = (size_t)((int64_t)hi - lo + 1);
+    rows1.assign(len + 1, 0);
+    idx1.assign(len + 1, 0);
+    rows2.assign(len + 1, 0);
+    idx2.assign(len + 1, 0);
+    prepareIdx(s1, r1, count1, *a1, gain, lo, hi, rows1.data(), idx1.data());
+    prepareIdx(s2, r2, count2, *a2, gain, lo, hi, rows2.data(), idx2.data());
+
+    for (size_t j = 0; j < len; ++j) {
+        const int64_t row = (int64_t)rows1[j] - oy;
+        if (row < clipT || row > clipB) continue;
+        uint32_t* p = bits + (std::ptrdiff_t)row * stride;
+        if (single) {
+            p[c1] = pal[idx1[j]] | 0xFF000000u;
+            continue;
+        }
+        const int64_t left = same ? idx2[j] : idx1[j], right = same ? idx1[j] : idx2[j];
+        const int64_t step = ((right - left) * 65536) / (last - first);
+        int64_t acc = left * 65536 + (from - first) * step;
+        for (int64_t c = from; c <= to; ++c, acc += step) p[c] = pal[acc >> 16] | 0xFF000000u;
+    }
+}
+
+void Gfx::DrawWiggleTraceTB(int x, int* s, int* r, int n, float* trace, int fill, double scale, int clip,
+                            int fillRgb, int lineRgb)
+{
+    wiggle(x, s, r, n, ArrayAmp{trace}, fill, scale, clip, fillRgb, lineRgb);
+}
+
+void Gfx::Draw2ColorTraceTB(int x1, int* s1, int* r1, int count1, float* trace1, int x2, int* s2, int* r2,
+                            int count2, float* trace2, int xmin, int xmax, double gain, int)
+{
+    band(x1, s1, r1, count1, ArrayAmp{trace1}, x2, s2, r2, count2, ArrayAmp{trace2}, xmin, xmax, gain);
+}
+
+void Gfx::PrepareColorTrace(int* s, int* r, int n, float* trace, double gain, int lo, int hi, int* outRows,
+                            int* outIdx)
+{
+    prepareIdx(s, r, n, ArrayAmp{trace}, gain, lo, hi, outRows, outIdx);
+}
+
+void Gfx::PrepareVelTrace(int lo, int hi, int n, int* r, float* v, float* out)
+{
+    if (hi < lo) return;
+    std::memset(out, 0xFF, sizeof(float) * (size_t)((int64_t)hi - lo + 1));
+    int count;
+    for (int j = 0; j + 1 < n; ++j) Ramp1F(lo, hi, r[j], r[j + 1], v[j], v[j + 1], out, count);
+}
+
+void Gfx::Draw2VelTraceTB(int x1, int count1, int* r1, float* vals1, int x2, int count2, int* r2, float* vals2,
+                          int xmin, int xmax, int lo, int hi)
+{
+    if (count1 < 1 || count2 < 1) return;
+    // Only the rows of the canvas can show.
+    lo = std::max(lo, oy);
+    hi = (int)std::min<int64_t>(hi, (int64_t)oy + h - 1);
+    if (hi < lo || clipL > clipR) return;
+    int64_t c1 = (int64_t)x1 - ox, c2 = (int64_t)x2 - ox;
+    if (c1 > c2) {
+        std::swap(c1, c2);
+        std::swap(count1, count2);
+        std::swap(r1, r2);
+        std::swap(vals1, vals2);
+    }
+    const size_t len = (size_t)((int64_t)hi - lo + 1);
+    std::vector<float> v1(len), v2(len);
+    PrepareVelTrace(lo, hi, count1, r1, vals1, v1.data());
+    PrepareVelTrace(lo, hi, count2, r2, vals2, v2.data());
+    const int64_t cmin = (int64_t)xmin - ox, cmax = (int64_t)xmax - ox;
+    for (size_t j = 0; j < len; ++j) {
+        const float a = v1[j], b = v2[j];
+        if (!(a >= 0) || !(b >= 0)) continue;
+        const int row = (int)((int64_t)lo + (int64_t)j - oy);
+        if (c1 == c2) {
+            if (c1 >= clipL && c1 <= clipR) SetPixel(Trunc(a), (int)c1, row);
+            continue;
+        }
+        const float step = (b - a) / (float)(c2 - c1);
+        const int64_t from = std::max<int64_t>({c1, cmin, (int64_t)clipL});
+        const int64_t to = std::min<int64_t>({c2, cmax, (int64_t)clipR});
+        for (int64_t c = from; c <= to; ++c) SetPixel(Trunc(a + step * (float)(c - c1)), (int)c, row);
+    }
+}

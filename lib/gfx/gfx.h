@@ -1,0 +1,164 @@
+// Off-screen raster canvas of one paint of a drawing view.
+//
+// Two integer coordinate systems meet here and must not be mixed:
+//  - view coordinates: pixels of the view widget; every primitive and
+//    rasteriser takes them;
+//  - canvas coordinates: view coordinates minus the canvas origin (the
+//    top-left corner of the exposed rectangle); mSetPixel and SetPixel take
+//    them, and the trim box is kept in them.
+//
+// Colours are either raw 32-bit pixel values (0xAARRGGBB; the canvas always
+// writes them opaque) or palette indices 0..255.
+//
+// Nothing drawn here can reach outside the canvas or the trim box: every
+// line, span and trace segment is clipped before it is stepped through, so a
+// primitive that is mostly off the canvas costs only its visible part.
+#ifndef VEMLOR_GFX_H
+#define VEMLOR_GFX_H
+
+#include "gfxutil.h"
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPainter>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+struct Ttr;
+
+class Gfx
+{
+public:
+    Gfx();
+    ~Gfx();
+    Gfx(const Gfx&) = delete;
+    Gfx& operator=(const Gfx&) = delete;
+
+    // ---- set-up of one paint ----------------------------------------------
+    // Binds the canvas to the exposed rectangle of one paint: the image takes
+    // its size (reused when the size repeats) and starts white.
+    void SetViewPort(QPainter* target, QRect* rect);
+    // Copies the image onto the target painter at the canvas origin.
+    void Paint();
+    // Clip box in view coordinates (either order, inclusive), for the pixel
+    // writers and for the text painter.
+    void SetTrim(int x1, int x2, int y1, int y2);
+    // Ends the clip box for the pixel writers (the text clip stays until the
+    // next SetTrim or SetViewPort).
+    void ClrTrim();
+    // Entries 0 .. size-1 from the list, the rest the grey ramp.
+    void SetPalette(QList<unsigned int> colours);
+    // Entry i, or entry 0 for an index outside 0..255.
+    unsigned int GetPalColor(int i) const;
+
+    // ---- pixel writers (canvas coordinates) ---------------------------------
+    void mSetPixel(int rgb, int x, int y)
+    {
+        if (x >= clipL && x <= clipR && y >= clipT && y <= clipB)
+            bits[(std::ptrdiff_t)y * stride + x] = (uint32_t)rgb | 0xFF000000u;
+    }
+    void SetPixel(int index, int x, int y)
+    {
+        mSetPixel((int)pal[index < 0 ? 0 : (index > 255 ? 255 : index)], x, y);
+    }
+
+    // ---- primitives (view coordinates) --------------------------------------
+    void DrawLine(int x1, int y1, int x2, int y2, int rgb);
+    void DrawLine(int x1, int y1, int x2, int y2, int rgb, int width, int edge);
+    void DrawPLine(int* xs, int* ys, int* rgbs, int* widths, int n, int edge);
+    void DrawPLine(int* xs, int* ys, int* rgbs, int n, int width);
+    void DrawPLine(int* xs, int* ys, int n, int rgb, int width);
+    void DrawHLine(int y, int x1, int x2, int thickness, int rgb);
+    void DrawVLine(int x, int y1, int y2, int thickness, int rgb);
+    void DrawRect(int x1, int y1, int x2, int y2, int rgb);
+    void FillRect(int x1, int y1, int x2, int y2, int rgb);
+    void DrawCircle(int cx, int cy, int r, int rgb);
+    void DrawCircle(int cx, int cy, int r, int rgb, int width, int edge);
+    void FillCircle(int cx, int cy, int r, int rgb);
+    void DrawRampLine(int x1, int y1, int x2, int y2, int i1, int i2);
+    void DrawRampLine(int x1, int y1, int x2, int y2, int i1, int i2, int width);
+    // Text with its baseline starting at (x, y), turned counter-clockwise by
+    // angle degrees, in a typewriter font of pixelSize pixels; box puts a
+    // white rectangle behind it.
+    void DrawText(int x, int y, QString text, int rgb, double angle, int pixelSize, bool box);
+    int GetTextHeight();
+    int GetTextWidth(QString text);
+
+    // ---- trace rasterisers (view coordinates) -------------------------------
+    // The map (s, r, n) gives for entry k the sample index s[k] drawn at view
+    // row r[k]. The Ttr forms read samples below the trace's delay or past its
+    // end as 0; the float forms read trace[s] unchecked.
+    void DrawWiggleTraceTB(int x, int* s, int* r, int n, Ttr trace, int fill, double scale, int clip,
+                           int fillRgb, int lineRgb);
+    void DrawWiggleTraceTB(int x, int* s, int* r, int n, float* trace, int fill, double scale, int clip,
+                           int fillRgb, int lineRgb);
+    // Colour band between two neighbouring traces; xmin and xmax limit the
+    // painted columns in canvas coordinates; reserved is not read.
+    void Draw2ColorTraceTB(int x1, int* s1, int* r1, int count1, Ttr trace1, int x2, int* s2, int* r2,
+                           int count2, Ttr trace2, int xmin, int xmax, double gain, int reserved);
+    void Draw2ColorTraceTB(int x1, int* s1, int* r1, int count1, float* trace1, int x2, int* s2, int* r2,
+                           int count2, float* trace2, int xmin, int xmax, double gain, int reserved);
+    // Palette indices of one trace for the rows lo..hi: outRows[row - lo] and
+    // outIdx[row - lo] for every row that a map segment covers (both arrays
+    // hold hi - lo + 1 entries).
+    void PrepareColorTrace(int* s, int* r, int n, Ttr trace, double gain, int lo, int hi, int* outRows,
+                           int* outIdx);
+    void PrepareColorTrace(int* s, int* r, int n, float* trace, double gain, int lo, int hi, int* outRows,
+                           int* outIdx);
+    // Band whose palette indices are given directly per map row.
+    void Draw2VelTraceTB(int x1, int count1, int* r1, float* vals1, int x2, int count2, int* r2, float* vals2,
+                         int xmin, int xmax, int lo, int hi);
+    void PrepareVelTrace(int lo, int hi, int n, int* r, float* v, float* out);
+
+    // ---- geometry of the current paint --------------------------------------
+    int Width() const { return w; }
+    int Height() const { return h; }
+    int OriginX() const { return ox; }
+    int OriginY() const { return oy; }
+    bool Trimmed() const { return trim; }
+    const QImage& Image() const { return img; }
+
+private:
+    template <class Amp>
+    void wiggle(int x, const int* s, const int* r, int n, const Amp& amp, int fill, double scale, int clip,
+                int fillRgb, int lineRgb);
+    template <class Amp>
+    void prepareIdx(const int* s, const int* r, int n, const Amp& amp, double gain, int lo, int hi,
+                    int* outRows, int* outIdx);
+    template <class Amp>
+    void band(int x1, const int* s1, const int* r1, int count1, const Amp& amp1, int x2, const int* s2,
+              const int* r2, int count2, const Amp& amp2, int xmin, int xmax, double gain);
+
+    // Canvas-coordinate workers on 64-bit coordinates, clipped before they
+    // step.
+    void lineC(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int rgb);
+    void spanC(int64_t y, int64_t x1, int64_t x2, int rgb);
+    void colC(int64_t x, int64_t y1, int64_t y2, int rgb);
+    void rampC(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int i1, int i2);
+    void circleC(int64_t cx, int64_t cy, int r, int rgb);
+    void updateClip();
+
+    int w = 0, h = 0;
+    int ox = 0, oy = 0;
+    int trimL = 0, trimR = 0, trimT = 0, trimB = 0;
+    bool trim = false;
+    // The box that the pixel writers accept: canvas and trim intersected,
+    // inclusive; empty (L > R) without a canvas.
+    int clipL = 0, clipR = -1, clipT = 0, clipB = -1;
+    // Work rows of one colour band, kept between calls so that a band
+    // allocates nothing once the canvas has seen the visible height.
+    std::vector<int> rows1, idx1, rows2, idx2;
+    QFont font;
+    QImage img;
+    QPainter* target = nullptr;
+    QPainter painter;
+    uint32_t* bits = nullptr;
+    int stride = 0;
+    unsigned int pal[256];
+};
+
+#endif
