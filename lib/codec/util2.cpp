@@ -89,7 +89,7 @@ VEMLOR_TRACE_LOOP void ibmf4Loop(float* __restrict out, const unsigned char* __r
         const int32_t shift = int32_t((w >> 22) & 0x1FC) - 280;
         const int32_t ex = (fb >> 23) + shift;
         bad |= uint32_t(f != 0) & uint32_t(uint32_t(ex - 1) >= 254u);
-        uint32_t rb = uint32_t(fb + int32_t(uint32_t(shift) << 23)) | (w & 0x80000000u);
+        uint32_t rb = (uint32_t(fb) + (uint32_t(shift) << 23)) | (w & 0x80000000u);
         rb = f != 0 ? rb : 0u;
         std::memcpy(out + i, &rb, 4);
     }
