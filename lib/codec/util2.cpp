@@ -66,11 +66,13 @@ float ibmword2ieee_slow(uint32_t w)
 namespace {
 
 // Whole-trace loops get an AVX2 clone, chosen at load time where the processor
-// has it: the byte swap vectorises only there.
+// has it: the byte swap vectorises only there. The templates are inlined into
+// the cloned entry points, so each clone compiles them for its own target.
 #define VEMLOR_TRACE_LOOP __attribute__((target_clones("avx2", "default")))
+#define VEMLOR_INLINE inline __attribute__((always_inline))
 
 template <bool Swap>
-VEMLOR_TRACE_LOOP void ibmf4Loop(float* __restrict out, const unsigned char* __restrict in, int n)
+VEMLOR_INLINE void ibmf4Loop(float* __restrict out, const unsigned char* __restrict in, int n)
 {
     // F converts to a single exactly (24 bits); the IBM exponent then only
     // moves the single's exponent field by 4E - 280. That holds wherever the
@@ -105,7 +107,7 @@ VEMLOR_TRACE_LOOP void ibmf4Loop(float* __restrict out, const unsigned char* __r
 }
 
 template <bool Swap>
-VEMLOR_TRACE_LOOP void ieee4Loop(float* __restrict out, const unsigned char* __restrict in, int n)
+VEMLOR_INLINE void ieee4Loop(float* __restrict out, const unsigned char* __restrict in, int n)
 {
     for (int i = 0; i < n; ++i) {
         uint32_t w;
@@ -115,18 +117,23 @@ VEMLOR_TRACE_LOOP void ieee4Loop(float* __restrict out, const unsigned char* __r
     }
 }
 
+VEMLOR_TRACE_LOOP void ibmf4Swapped(float* out, const unsigned char* in, int n) { ibmf4Loop<true>(out, in, n); }
+VEMLOR_TRACE_LOOP void ibmf4Native(float* out, const unsigned char* in, int n) { ibmf4Loop<false>(out, in, n); }
+VEMLOR_TRACE_LOOP void ieee4Swapped(float* out, const unsigned char* in, int n) { ieee4Loop<true>(out, in, n); }
+VEMLOR_TRACE_LOOP void ieee4Native(float* out, const unsigned char* in, int n) { ieee4Loop<false>(out, in, n); }
+
 } // namespace
 
 void ibmf4_n(float* out, const unsigned char* in, int n, int flag)
 {
-    if (flag) ibmf4Loop<true>(out, in, n);
-    else ibmf4Loop<false>(out, in, n);
+    if (flag) ibmf4Swapped(out, in, n);
+    else ibmf4Native(out, in, n);
 }
 
 void ieee4_n(float* out, const unsigned char* in, int n, int flag)
 {
-    if (flag) ieee4Loop<true>(out, in, n);
-    else ieee4Loop<false>(out, in, n);
+    if (flag) ieee4Swapped(out, in, n);
+    else ieee4Native(out, in, n);
 }
 
 void sibmf4(unsigned char* buf, int pos, float v)
