@@ -1,0 +1,82 @@
+// Helpers shared by the expression engine tests: an expression wired to its
+// own value and function lists, and the outcome of parsing plus evaluating.
+#ifndef VEMLOR_TESTS_EXPRTEST_H
+#define VEMLOR_TESTS_EXPRTEST_H
+
+#include <cmath>
+#include <limits>
+#include <ostream>
+#include <string>
+
+#include "except.h"
+#include "expr.h"
+#include "funclist.h"
+#include "vallist.h"
+
+const unsigned long NoPos = static_cast<unsigned long>(-1);
+
+struct Outcome {
+    bool threw = false;
+    int type = 0;
+    std::string value;
+    unsigned long start = NoPos;
+    unsigned long end = NoPos;
+    double result = 0.0;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const Outcome& o)
+{
+    if (!o.threw)
+        return os << "value " << o.result;
+    return os << "exception " << o.type << " \"" << o.value << "\" [" << static_cast<long>(o.start) << ", "
+              << static_cast<long>(o.end) << "]";
+}
+
+struct Env {
+    ExprEval::ValueList vlist;
+    ExprEval::FunctionList flist;
+    ExprEval::Expression expr;
+
+    Env()
+    {
+        vlist.AddDefaultValues();
+        flist.AddDefaultFunctions();
+        expr.SetValueList(&vlist);
+        expr.SetFunctionList(&flist);
+    }
+
+    // Parses text and evaluates it once.
+    Outcome Run(const std::string& text)
+    {
+        Outcome o;
+        try {
+            expr.Parse(text);
+            o.result = expr.Evaluate();
+        } catch (const ExprEval::Exception& e) {
+            o.threw = true;
+            o.type = e.GetType();
+            o.value = e.GetValue();
+            o.start = e.GetStart();
+            o.end = e.GetEnd();
+        }
+        return o;
+    }
+
+    // The variable's value; NaN when the list has no such name.
+    double Var(const std::string& name) const
+    {
+        const double* a = vlist.GetAddress(name);
+        return a ? *a : std::numeric_limits<double>::quiet_NaN();
+    }
+    bool Has(const std::string& name) const { return vlist.GetAddress(name) != nullptr; }
+};
+
+// Same value, also when both are NaN; the sign of zero counts.
+inline bool SameDouble(double a, double b)
+{
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return a == b && std::signbit(a) == std::signbit(b);
+}
+
+#endif
