@@ -1,5 +1,7 @@
 #include "gfx.h"
 
+#include "seisfile.h"
+
 #include <QFontMetrics>
 
 #include <algorithm>
@@ -430,6 +432,20 @@ struct ArrayAmp {
     float operator()(int s) const { return a[s]; }
 };
 
+// Amplitude of map sample s from a trace view: the sample numbered s - delay
+// when the trace holds it, else 0.
+struct TraceAmp {
+    const float* smp;
+    int64_t dly;
+    int64_t ns;
+    explicit TraceAmp(const Ttr& t) : smp(t.smp), dly(t.dly), ns(t.smp ? t.ns : 0) {}
+    float operator()(int s) const
+    {
+        const int64_t k = (int64_t)s - dly;
+        return (k >= 0 && k < ns) ? smp[k] : 0.0f;
+    }
+};
+
 inline int64_t colourIndex(float amp, double gain)
 {
     return std::clamp<int64_t>((int64_t)Round(amp * gain) + 128, 0, 255);
@@ -570,6 +586,24 @@ void Gfx::band(int x1, const int* s1, const int* r1, int count1, const Amp& amp1
         int64_t acc = left * 65536 + (from - first) * step;
         for (int64_t c = from; c <= to; ++c, acc += step) p[c] = pal[acc >> 16] | 0xFF000000u;
     }
+}
+
+void Gfx::DrawWiggleTraceTB(int x, int* s, int* r, int n, Ttr trace, int fill, double scale, int clip,
+                            int fillRgb, int lineRgb)
+{
+    wiggle(x, s, r, n, TraceAmp(trace), fill, scale, clip, fillRgb, lineRgb);
+}
+
+void Gfx::Draw2ColorTraceTB(int x1, int* s1, int* r1, int count1, Ttr trace1, int x2, int* s2, int* r2,
+                            int count2, Ttr trace2, int xmin, int xmax, double gain, int)
+{
+    band(x1, s1, r1, count1, TraceAmp(trace1), x2, s2, r2, count2, TraceAmp(trace2), xmin, xmax, gain);
+}
+
+void Gfx::PrepareColorTrace(int* s, int* r, int n, Ttr trace, double gain, int lo, int hi, int* outRows,
+                            int* outIdx)
+{
+    prepareIdx(s, r, n, TraceAmp(trace), gain, lo, hi, outRows, outIdx);
 }
 
 void Gfx::DrawWiggleTraceTB(int x, int* s, int* r, int n, float* trace, int fill, double scale, int clip,

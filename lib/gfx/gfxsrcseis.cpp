@@ -46,6 +46,11 @@ float* GfxSrcSeis::Ts(int)
     return nullptr;
 }
 
+Ttr GfxSrcSeis::Tt(qint64)
+{
+    return Ttr();
+}
+
 double GfxSrcSeis::To()
 {
     return to;

@@ -4,6 +4,7 @@
 #define VEMLOR_GFXSRCSEIS_H
 
 #include "gfxsrc.h"
+#include "seisfile.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -31,6 +32,7 @@ public:
     // World x of trace i.
     virtual double Tp(int i);
     virtual float* Ts(int i);
+    virtual Ttr Tt(qint64 i);
     virtual double To();
     virtual double Th(int i, int j);
     virtual double Th(int i, QString name);

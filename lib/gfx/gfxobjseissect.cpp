@@ -1,0 +1,192 @@
+#include "gfxobjseissect.h"
+
+#include "gfx.h"
+#include "gfxsrcseis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+using i128 = __int128;
+
+inline int64_t ceilDiv(i128 a, i128 b)  // b > 0
+{
+    i128 q = a / b;
+    if (a % b != 0 && a > 0) ++q;
+    return (int64_t)q;
+}
+
+// A map longer than this cannot come from a sane geometry (it would need
+// more samples and more rows than any view holds); it is left empty.
+const int64_t kMaxMapEntries = int64_t(1) << 24;
+
+inline bool usable(double v) { return std::isfinite(v) && v != 0; }
+
+// The line of samples l..m against rows C..E stepped as Bresenham() steps it,
+// keeping the first sample of every row: zoomed out (more samples than rows)
+// one entry per row, zoomed in one entry per sample at the row where the line
+// steps to it, the last at row E. After n major steps the minor axis has
+// stepped floor((2nM + N) / (2N)) times, so the k-th minor step comes at
+// major step ceil((2Nk - N) / (2M)); the map is built from those steps alone,
+// in time and memory proportional to its length.
+int buildMap(int64_t l, int64_t C, int64_t m, int64_t E, std::vector<int>& S, std::vector<int>& R)
+{
+    const int64_t dx = m - l, dy = E - C;
+    const int64_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+    const bool xMajor = 2 * std::llabs(dy) < 2 * std::llabs(dx);
+    const int64_t N = xMajor ? std::llabs(dx) : std::llabs(dy), M = xMajor ? std::llabs(dy) : std::llabs(dx);
+    if (M + 1 > kMaxMapEntries) return 0;
+    S.assign((size_t)(M + 1), 0);
+    R.assign((size_t)(M + 1), 0);
+    S[0] = (int)l;
+    R[0] = (int)C;
+    for (int64_t k = 1; k <= M; ++k) {
+        const int64_t n = ceilDiv((i128)2 * N * k - N, (i128)2 * M);
+        S[(size_t)k] = (int)(xMajor ? l + sx * n : l + sx * k);
+        R[(size_t)k] = (int)(xMajor ? C + sy * k : C + sy * n);
+    }
+    if (!xMajor) R[(size_t)M] = (int)E;
+    // Rows now change at every entry; keep the rule explicit all the same.
+    int kept = 1;
+    for (int64_t k = 1; k <= M; ++k)
+        if (R[(size_t)k] != R[(size_t)k - 1]) {
+            S[(size_t)kept] = S[(size_t)k];
+            R[(size_t)kept] = R[(size_t)k];
+            ++kept;
+        }
+    return kept;
+}
+
+}  // namespace
+
+GfxObjSeisSect::GfxObjSeisSect(QObject* parent) : GfxObjSeis(parent) {}
+
+float GfxObjSeisSect::getSelMaxAmp()
+{
+    if (selTrace < 0 || !seisSrc || seisSrc->Nt() <= 0) return 0;
+    const float* p = seisSrc->Ts(selTrace);
+    if (!p) return 0;
+    float mx = 0;
+    const int n = seisSrc->Ns();
+    for (int i = 0; i < n; ++i) mx = std::max(mx, std::fabs(p[i]));
+    return mx;
+}
+
+void GfxObjSeisSect::DoPreset()
+{
+    if (!seisSrc) return;
+    const double To = seisSrc->To(), Si = seisSrc->Si();
+    const int Ns = seisSrc->Ns();
+    if (Ns <= 0 || !(Si > 0) || !std::isfinite(Si)) {
+        entries = 0;
+        return;
+    }
+    const int64_t l = std::clamp(Trunc((mY1 - To) / Si), 0, Ns);
+    const int64_t m = Trunc((mY2 - To) / Si);
+    if (m == l) {
+        entries = 0;
+        mapS.clear();
+        mapR.clear();
+        return;
+    }
+    const double s = sy();
+    auto row = [&](int64_t k) { return Trunc(std::round((((double)k * Si + To - mY1) * s * mYs + mYo) * pxScaleY)); };
+    entries = buildMap(l, row(l), m, row(m), mapS, mapR);
+    needPreset = false;
+}
+
+void GfxObjSeisSect::DoDraw()
+{
+    Gfx* g = gfx;
+    if (!g) return;
+    if (!usable(pxScaleX) || !usable(pxScaleY) || !usable(mXs) || !usable(mYs)) return;
+    const double L = std::round(mXo * pxScaleX), R = std::round((std::fabs(mX2 - mX1) * mXs + mXo) * pxScaleX);
+    const double T = std::round(mYo * pxScaleY), B = std::round((std::fabs(mY2 - mY1) * mYs + mYo) * pxScaleY);
+    GfxSrcSeis* s = seisSrc;
+    if (!s || s->Nt() <= 0) {
+        g->DrawRect(Trunc(L), Trunc(T), Trunc(R), Trunc(B), 0);
+        return;
+    }
+    const int64_t Nt = s->Nt();
+    g->SetPalette(pal);
+
+    // Traces of the canvas, and traces of the world rectangle.
+    int64_t first = Trunc(s->Tx(wx(canvasLeft))), last = Trunc(s->Tx(wx(canvasRight)));
+    if (first > last) std::swap(first, last);
+    first = std::max<int64_t>(first, 0);
+    if (last < 0) last = Nt - 1;
+    last = std::min(last, Nt - 1);
+    int64_t firstX = Trunc(s->Tx(mX1)), lastX = Trunc(s->Tx(mX2));
+    if (firstX > lastX) std::swap(firstX, lastX);
+    firstX = std::max<int64_t>(firstX, 0);
+    if (lastX < 0) lastX = Nt - 1;
+    lastX = std::min(lastX, Nt - 1);
+    auto inExtent = [&](int64_t i) { return i >= firstX && i <= lastX; };
+
+    int* ms = mapS.data();
+    int* mr = mapR.data();
+    const int n = entries;
+
+    if (dispCol) {
+        const int xmin = 0, xmax = canvasWidth + 1;
+        if (Nt == 1) {
+            const double p0 = px(s->Tp(0));
+            const int half = Trunc(Tw * mXs * pxScaleX * 0.5);
+            const Ttr t = s->Tt(0);
+            if (t.hdr && inExtent(0))
+                g->Draw2ColorTraceTB(Trunc(p0 - half), ms, mr, n, t, Trunc(p0 + half), ms, mr, n, t, xmin, xmax, gc,
+                                     0);
+        } else {
+            int64_t prev = first - 2;
+            double p = px(s->Tp((int)prev));
+            for (int64_t j = first - 1; j <= last + 1; ++j) {
+                const double q = px(s->Tp((int)j));
+                if (q == p || !inExtent(j)) continue;
+                const Ttr a = s->Tt(prev), b = s->Tt(j);
+                if (a.hdr && b.hdr) g->Draw2ColorTraceTB(Trunc(p), ms, mr, n, a, Trunc(q), ms, mr, n, b, xmin, xmax, gc, 0);
+                prev = j;
+                p = q;
+            }
+        }
+    }
+
+    // Wiggles: neighbouring traces closer than about 4 pixels are thinned to
+    // every k-th, each drawn with k times the scale and the clip.
+    const double wscale = gw * Tw * mXs * pxScaleX;
+    const int64_t clipBase = Trunc(mXs * Tw * pxScaleX * 10.0);
+    const double spacing = std::fabs(pxU(s->Tp((int)firstX + 1)) - pxU(s->Tp((int)firstX)));
+    int64_t k = spacing > 0 && std::isfinite(spacing) ? Trunc(4.0 / spacing) : 1;
+    if (k < 1) k = 1;
+    const int clip = (int)std::clamp<int64_t>(k * clipBase, -2147483647, 2147483647);
+    const double scale = (double)k * wscale;
+    if (dispWig) {
+        for (int64_t j = (first / k - 10) * k; j < (last / k + 10) * k; j += k) {
+            if (!inExtent(j)) continue;
+            const Ttr t = s->Tt(j);
+            if (!t.hdr) continue;
+            g->DrawWiggleTraceTB(Trunc(px(s->Tp((int)j))), ms, mr, n, t, wFill, scale, clip, (int)WFcolor,
+                                 (int)WLcolor);
+        }
+    }
+
+    if (selTrace >= 0 && selTrace < Nt) {
+        const Ttr t = s->Tt(selTrace);
+        const double col = px(s->Tp(selTrace));
+        if (L <= col && col <= R)
+            g->DrawWiggleTraceTB(Trunc(col), ms, mr, n, t, 0, scale, clip, (int)WFcolor, (int)SLcolor);
+    }
+
+    // Time lines from Y1 itself, every timeStep; a step too small to advance
+    // or too many lines for any view draws none.
+    if (timeLines && timeStep > 0 && mY2 >= mY1) {
+        const double count = (mY2 - mY1) / timeStep;
+        if (std::isfinite(count) && count < 1e6) {
+            for (double t = mY1; t <= mY2; t += timeStep) {
+                g->DrawHLine(Trunc(py(t)), canvasLeft, canvasRight, 0, 0);
+                if (t + timeStep == t) break;
+            }
+        }
+    }
+}
