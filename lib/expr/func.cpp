@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <math.h>
 #include <cstdint>
 #include <ctime>
 
@@ -74,7 +75,7 @@ double RandomStep(double* seed)
     {                                                                                                        \
         errno = 0;                                                                                           \
         const double a = m_nodes[0]->Evaluate();                                                             \
-        const double r = MathCall([a] { return CALL(a); });                                                  \
+        const double r = MathCall(CALL, a);                                                  \
         TestErrno(NAME);                                                                                     \
         return r;                                                                                            \
     }
@@ -91,7 +92,7 @@ EXPR_FUNCTION(mod_, "mod", 2, 2, 0, 0)
     errno = 0;
     const double b = m_nodes[1]->Evaluate();
     const double a = m_nodes[0]->Evaluate();
-    const double r = MathCall([a, b] { return std::fmod(a, b); });
+    const double r = MathCall(::fmod, a, b);
     TestErrno("mod");
     return r;
 }
@@ -131,40 +132,40 @@ EXPR_FUNCTION(max_, "max", 2, -1, 0, 0)
     return r;
 }
 
-EXPR_LIBFUNCTION(sqrt_, "sqrt", std::sqrt)
-EXPR_LIBFUNCTION(sin_, "sin", std::sin)
-EXPR_LIBFUNCTION(cos_, "cos", std::cos)
-EXPR_LIBFUNCTION(tan_, "tan", std::tan)
-EXPR_LIBFUNCTION(sinh_, "sinh", std::sinh)
-EXPR_LIBFUNCTION(cosh_, "cosh", std::cosh)
-EXPR_LIBFUNCTION(tanh_, "tanh", std::tanh)
-EXPR_LIBFUNCTION(asin_, "asin", std::asin)
-EXPR_LIBFUNCTION(acos_, "acos", std::acos)
-EXPR_LIBFUNCTION(atan_, "atan", std::atan)
+EXPR_LIBFUNCTION(sqrt_, "sqrt", ::sqrt)
+EXPR_LIBFUNCTION(sin_, "sin", ::sin)
+EXPR_LIBFUNCTION(cos_, "cos", ::cos)
+EXPR_LIBFUNCTION(tan_, "tan", ::tan)
+EXPR_LIBFUNCTION(sinh_, "sinh", ::sinh)
+EXPR_LIBFUNCTION(cosh_, "cosh", ::cosh)
+EXPR_LIBFUNCTION(tanh_, "tanh", ::tanh)
+EXPR_LIBFUNCTION(asin_, "asin", ::asin)
+EXPR_LIBFUNCTION(acos_, "acos", ::acos)
+EXPR_LIBFUNCTION(atan_, "atan", ::atan)
 
 EXPR_FUNCTION(atan2_, "atan2", 2, 2, 0, 0)
 {
     errno = 0;
     const double x = m_nodes[1]->Evaluate();
     const double y = m_nodes[0]->Evaluate();
-    const double r = MathCall([y, x] { return std::atan2(y, x); });
+    const double r = MathCall(::atan2, y, x);
     TestErrno("atan2");
     return r;
 }
 
-EXPR_LIBFUNCTION(log_, "log", std::log10)
-EXPR_LIBFUNCTION(ln_, "ln", std::log)
-EXPR_LIBFUNCTION(exp_, "exp", std::exp)
+EXPR_LIBFUNCTION(log_, "log", ::log10)
+EXPR_LIBFUNCTION(ln_, "ln", ::log)
+EXPR_LIBFUNCTION(exp_, "exp", ::exp)
 
 EXPR_FUNCTION(logn_, "logn", 2, 2, 0, 0)
 {
     errno = 0;
     const double base = m_nodes[1]->Evaluate();
-    const double lb = MathCall([base] { return std::log(base); });
+    const double lb = MathCall(::log, base);
     if (lb == 0.0)
         throw MathException("logn");
     const double v = m_nodes[0]->Evaluate();
-    const double lv = MathCall([v] { return std::log(v); });
+    const double lv = MathCall(::log, v);
     TestErrno("logn");
     return lv / lb;
 }
@@ -218,7 +219,7 @@ EXPR_FUNCTION(rect2pol_, "rect2pol", 2, 2, 2, 2)
     const double x = m_nodes[0]->Evaluate();
     const double y = m_nodes[1]->Evaluate();
     const double radius = std::sqrt(x * x + y * y);  // never negative: no library error
-    double angle = MathCall([y, x] { return std::atan2(y, x); });
+    double angle = MathCall(::atan2, y, x);
     TestErrno("rect2pol");
     *m_refs[0] = radius;
     if (angle < 0.0)
@@ -232,8 +233,8 @@ EXPR_FUNCTION(pol2rect_, "pol2rect", 2, 2, 2, 2)
     errno = 0;
     const double radius = m_nodes[0]->Evaluate();
     const double angle = m_nodes[1]->Evaluate();
-    const double s = MathCall([angle] { return std::sin(angle); });
-    const double c = MathCall([angle] { return std::cos(angle); });
+    const double s = MathCall(::sin, angle);
+    const double c = MathCall(::cos, angle);
     TestErrno("pol2rect");
     *m_refs[0] = radius * c;
     *m_refs[1] = radius * s;
@@ -296,7 +297,8 @@ EXPR_FUNCTION(clamp_, "clamp", 3, 3, 0, 0)
     const double hi = m_nodes[2]->Evaluate();
     if (lo == hi)
         return lo;
-    const double c = std::fmod(v - lo, hi - lo);
+    // No test of its own, but an error stays in errno for the caller.
+    const double c = LibCall(::fmod, v - lo, hi - lo);
     return c < 0.0 ? hi + c : lo + c;
 }
 
@@ -321,8 +323,7 @@ EXPR_FUNCTION(poly_, "poly", 2, -1, 0, 0)
     double power = static_cast<double>(m_nodes.size() - 2);
     for (std::size_t i = 1; i < m_nodes.size(); ++i) {
         const double c = m_nodes[i]->Evaluate();
-        const double p = power;
-        sum += MathCall([x, p] { return std::pow(x, p); }) * c;
+        sum += MathCall(::pow, x, power) * c;
         power -= 1.0;
     }
     TestErrno("poly");

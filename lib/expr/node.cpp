@@ -276,7 +276,7 @@ double ExponentNode::DoEvaluate()
     errno = 0;
     const double r = m_rhs->Evaluate();
     const double l = m_lhs->Evaluate();
-    const double result = MathCall([l, r] { return std::pow(l, r); });
+    const double result = MathCall(::pow, l, r);
     if (errno != 0)
         throw MathException("^");
     return result;
