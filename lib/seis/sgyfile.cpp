@@ -1,0 +1,606 @@
+#include "sgyfile.h"
+
+#include "hdrdef.h"
+#include "util2.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+const int kMaxSlots = 2048;
+
+// Full transfers that survive signals and partial system calls.
+long long preadAll(int fd, void* buf, long long n, long long off)
+{
+    char* p = static_cast<char*>(buf);
+    long long done = 0;
+    while (done < n) {
+        const ssize_t r = ::pread(fd, p + done, size_t(n - done), off_t(off + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        done += r;
+    }
+    return done;
+}
+
+long long pwriteAll(int fd, const void* buf, long long n, long long off)
+{
+    const char* p = static_cast<const char*>(buf);
+    long long done = 0;
+    while (done < n) {
+        const ssize_t r = ::pwrite(fd, p + done, size_t(n - done), off_t(off + done));
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r <= 0)
+            break;
+        done += r;
+    }
+    return done;
+}
+
+// Garbage exponents must not make the conversion to float undefined.
+inline float toFloat(double v)
+{
+    if (v > FLT_MAX)
+        return FLT_MAX;
+    if (v < -FLT_MAX)
+        return -FLT_MAX;
+    return float(v);
+}
+
+// v / 2^n, the trace weighting of SEG-Y samples, without dividing by zero.
+inline float unweight(float v, int n) { return toFloat(std::ldexp(double(v), -n)); }
+
+} // namespace
+
+// ===========================================================================
+// SgyFile
+
+SgyFile::SgyFile(QObject* parent) : SeisFile(parent)
+{
+    fmtNames = {
+        QStringLiteral("IBM Float (32 bit)"),
+        QStringLiteral("Integer   (32 bit)"),
+        QStringLiteral("Integer   (16 bit)"),
+        QStringLiteral("Fixed point with gain (obsolete)(16 bit) - Not supported"),
+        QStringLiteral("IEEE Float(32 bit)"),
+        QStringLiteral("Integer   (8 bit) - Non standard"),
+        QStringLiteral("Not used"),
+        QStringLiteral("Integer   (8 bit)"),
+    };
+    hdrLen = 240;
+    hdrDefs = TraceHdrsSet.listFor(1);
+}
+
+SgyFile::~SgyFile() { Close(); }
+
+bool SgyFile::openDescriptor(const std::string& path)
+{
+    fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    readOnly = 0;
+    if (fd < 0) {
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        readOnly = 1;
+    }
+    return fd >= 0;
+}
+
+void SgyFile::finishOpen(int coRow)
+{
+    const int nSlots = std::min(nt, kMaxSlots);
+    bool ok = cache.Init(nt, ns, hdrLen, nSlots);
+    delete[] trcBuf;
+    delete[] smpBuf;
+    trcBuf = nullptr;
+    smpBuf = nullptr;
+    if (ok && nt > 0) {
+        trcBuf = new (std::nothrow) unsigned char[size_t(traceSize)];
+        smpBuf = new (std::nothrow) float[size_t(std::max(ns, 1))];
+        ok = trcBuf && smpBuf;
+    }
+    if (!ok) {
+        // Not enough memory for this layout: the file shows no traces.
+        cache.Clear();
+        delete[] trcBuf;
+        delete[] smpBuf;
+        trcBuf = nullptr;
+        smpBuf = nullptr;
+        nt = 0;
+        return;
+    }
+    co = Th(0, coRow);
+}
+
+void SgyFile::Open(std::string path)
+{
+    if (fd >= 0)
+        Close();
+    int flag = 0, fr = 0, junk = 0;
+    if (is_segy_f(path.c_str(), flag, fr, junk) == 0)
+        return;
+    swap = flag;
+    if (!openDescriptor(path))
+        return;
+    fileSize = getfilesize64(fd);
+    const bool bin = ReadBinHed();
+    const bool txt = ReadTxtHed();
+    if (!bin || !txt) {
+        cache.Clear();
+        nt = 0;
+        return;
+    }
+    finishOpen(6);
+}
+
+void SgyFile::Close()
+{
+    QMutexLocker cacheLock(&cache.guard);
+    {
+        QMutexLocker lock(&mutex);
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    cache.Clear();
+    delete[] trcBuf;
+    delete[] smpBuf;
+    trcBuf = nullptr;
+    smpBuf = nullptr;
+    nt = 0;
+    ns = 0;
+}
+
+QString SgyFile::typeName() { return QStringLiteral("SEG-Y"); }
+int SgyFile::typeIdx() { return 1; }
+bool SgyFile::Active() { return fd >= 0; }
+long long SgyFile::TraceOffset(long long i) { return 3600 + i * (long long)traceSize; }
+bool SgyFile::HasFileHeaders() { return true; }
+
+long long SgyFile::readAt(unsigned char* buf, long long n, long long off)
+{
+    QMutexLocker lock(&mutex);
+    if (fd < 0)
+        return 0;
+    return preadAll(fd, buf, n, off);
+}
+
+bool SgyFile::ReadBinHed()
+{
+    if (fd < 0)
+        return false;
+    unsigned char b[400];
+    if (readAt(b, sizeof b, 3200) != (long long)sizeof b)
+        return false;
+    hed.set(swap, b);
+
+    nt = ns = jnk = traceSize = bytesPerSample = 0;
+    si = 0;
+    const int siUs = ui2(b, 17, swap);
+    long long n = ui2(b, 21, swap);
+    if (n == 0)
+        n = (int)ui4(b, 63, swap);
+    format = i2(b, 25, swap);
+    // What recognition accepted; a file changed on disk since then does not open.
+    if (fileSize <= 3840 || n <= 0 || siUs == 0 || format < 1 || format > 8)
+        return false;
+    const int bps = format == 3 ? 2 : (format == 6 || format == 8) ? 1 : 4;
+    const long long ts = 240 + n * bps;
+    if (ts > INT_MAX)
+        return false;
+    ns = int(n);
+    si = siUs / 1000000.0;
+    bytesPerSample = bps;
+    traceSize = int(ts);
+    const long long data = fileSize - 3600;
+    nt = int(std::min<long long>(data / ts, INT_MAX));
+    jnk = int(data % ts);
+    return true;
+}
+
+bool SgyFile::ReadTxtHed()
+{
+    std::memset(txtHed, ' ', sizeof txtHed);
+    txtEbcdic = 0;
+    if (fd < 0)
+        return false;
+    char b[3200];
+    if (readAt(reinterpret_cast<unsigned char*>(b), sizeof b, 0) != (long long)sizeof b)
+        return false;
+    txtEbcdic = is_txthdr_ebcdic(b) ? 1 : 0;
+    if (txtEbcdic)
+        ebasdn(b, b, sizeof b);
+    std::memcpy(txtHed, b, sizeof b);
+    return true;
+}
+
+bool SgyFile::readTraceLocked(long long i)
+{
+    const long long got = fd >= 0 ? preadAll(fd, trcBuf, traceSize, TraceOffset(i)) : 0;
+    // A file that shrank: what is missing reads as zero, not as the last trace.
+    if (got < traceSize)
+        std::memset(trcBuf + got, 0, size_t(traceSize - got));
+    return got > 0;
+}
+
+int SgyFile::DelayTag(const unsigned char* trace)
+{
+    if (si <= 0)
+        return 0;
+    const int d = i2(trace, 109, swap);
+    return int(d / (1000.0 * si) + 0.5);
+}
+
+void SgyFile::DecodeTrace(const unsigned char* trace, float* out)
+{
+    const unsigned char* s = trace + 240;
+    const int n = ns;
+    switch (format) {
+    case 1: ibmf4_n(out, s, n, swap); break;
+    case 2:
+        for (int j = 0; j < n; ++j)
+            out[j] = float(i4(s, 4 * j + 1, swap));
+        break;
+    case 3:
+        for (int j = 0; j < n; ++j)
+            out[j] = float(i2(s, 2 * j + 1, swap));
+        break;
+    case 4: std::memcpy(out, s, size_t(n) * 4); break;
+    case 5: ieee4_n(out, s, n, swap); break;
+    case 6:
+    case 8:
+        for (int j = 0; j < n; ++j)
+            out[j] = float(static_cast<signed char>(s[j]));
+        break;
+    default: std::fill(out, out + n, 0.0f); break;
+    }
+    const int w = i2(trace, 169, swap);
+    if (w != 0)
+        for (int j = 0; j < n; ++j)
+            out[j] = unweight(out[j], w);
+}
+
+float SgyFile::GetSample(int j, const unsigned char* trace)
+{
+    const unsigned char* s = trace + 240;
+    float v;
+    switch (format) {
+    case 1: v = ibmf4(s, 4 * j + 1, swap); break;
+    case 2: v = float(i4(s, 4 * j + 1, swap)); break;
+    case 3: v = float(i2(s, 2 * j + 1, swap)); break;
+    case 4: std::memcpy(&v, s + 4LL * j, 4); break;
+    case 5: v = ieee4(s, 4 * j + 1, swap); break;
+    case 6:
+    case 8: v = float(static_cast<signed char>(s[j])); break;
+    default: v = 0.0f; break;
+    }
+    const int w = i2(trace, 169, swap);
+    return w != 0 ? unweight(v, w) : v;
+}
+
+bool SgyFile::LoadTrace(long long i, char* rec, int* tag)
+{
+    if (tag)
+        *tag = 0;
+    if (!rec)
+        return false;
+    float* smp = reinterpret_cast<float*>(rec + hdrLen);
+    QMutexLocker lock(&mutex);
+    if (fd < 0 || !trcBuf || i < 0 || i >= nt) {
+        std::memset(rec, 0, size_t(hdrLen) + 4 * size_t(ns));
+        return false;
+    }
+    const bool got = readTraceLocked(i);
+    if (tag)
+        *tag = DelayTag(trcBuf);
+    DecodeTrace(trcBuf, smp);
+    std::memcpy(rec, trcBuf, size_t(hdrLen));
+    return got;
+}
+
+void SgyFile::ReadTrace(long long i)
+{
+    if (fd < 0 || i < 0 || i >= nt)
+        return;
+    QMutexLocker lock(&cache.guard);
+    char* rec = cache.putObject(int(i), nullptr);
+    if (!rec)
+        return;
+    int tag = 0;
+    LoadTrace(i, rec, &tag);
+    cache.putObject(int(i), &tag);
+}
+
+float* SgyFile::readSamples(long long i, unsigned char* hdrOut)
+{
+    QMutexLocker lock(&mutex);
+    if (fd < 0 || !trcBuf || !smpBuf || i < 0 || i >= nt)
+        return nullptr;
+    readTraceLocked(i);
+    DecodeTrace(trcBuf, smpBuf);
+    if (hdrOut)
+        std::memcpy(hdrOut, trcBuf, 240);
+    return smpBuf;
+}
+
+float* SgyFile::Rs(long long i) { return readSamples(i, nullptr); }
+
+float* SgyFile::Rs(long long i, unsigned char* out) { return readSamples(i, out); }
+
+float* SgyFile::Ts(long long i)
+{
+    QMutexLocker lock(&cache.guard);
+    char* rec = Tb(i);
+    return rec ? reinterpret_cast<float*>(rec + cache.hdrLen) : nullptr;
+}
+
+int SgyFile::ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly)
+{
+    buf = nullptr;
+    if (fd < 0)
+        return -3;
+    if (i < 0 || i >= nt)
+        return -2;
+    const int n = hdrOnly ? hdrLen : traceSize;
+    buf = new (std::nothrow) unsigned char[size_t(n)];
+    if (buf && readAt(buf, n, TraceOffset(i)) == n)
+        return n;
+    delete[] buf;
+    buf = nullptr;
+    return -1;
+}
+
+int SgyFile::WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly)
+{
+    if (!buf || i < 0 || i >= nt)
+        return -1;
+    const int n = hdrOnly ? hdrLen : traceSize;
+    QMutexLocker lock(&mutex);
+    if (fd < 0)
+        return -1;
+    return pwriteAll(fd, buf, n, TraceOffset(i)) == n ? 0 : -1;
+}
+
+bool SgyFile::UpdateTxtHed(QString text)
+{
+    if (fd < 0 || readOnly)
+        return false;
+    char image[3200];
+    std::memset(image, ' ', sizeof image);
+    const QByteArray bytes = text.toLocal8Bit();
+    int line = 0, col = 0;
+    for (char c : bytes) {
+        if (c == 0)
+            break;
+        if (c == '\n') {
+            ++line;
+            col = 0;
+            continue;
+        }
+        if (line < 40 && col < 80)
+            image[line * 80 + col] = c;
+        ++col;
+    }
+    char out[3200];
+    if (txtEbcdic)
+        asebdn(out, image, sizeof out);
+    else
+        std::memcpy(out, image, sizeof out);
+    QMutexLocker lock(&mutex);
+    if (fd < 0 || pwriteAll(fd, out, sizeof out, 0) != (long long)sizeof out)
+        return false;
+    std::memcpy(txtHed, image, sizeof image);
+    return true;
+}
+
+bool SgyFile::UpdateBinHed(QVector<QString> texts)
+{
+    if (fd < 0)
+        return true;
+    if (!HasFileHeaders())
+        return false;
+    if (!hed.update(texts))
+        return false;
+    QMutexLocker lock(&mutex);
+    return fd >= 0 && pwriteAll(fd, hed.img, sizeof hed.img, 3200) == (long long)sizeof hed.img;
+}
+
+// ===========================================================================
+// SuFile
+
+SuFile::SuFile(QObject* parent) : SgyFile(parent) { hdrDefs = TraceHdrsSet.listFor(1); }
+
+SuFile::~SuFile() = default;
+
+QString SuFile::typeName() { return QStringLiteral("SU"); }
+int SuFile::typeIdx() { return 2; }
+long long SuFile::TraceOffset(long long i) { return i * (long long)traceSize; }
+bool SuFile::HasFileHeaders() { return false; }
+
+void SuFile::Open(std::string path)
+{
+    std::memset(txtHed, ' ', sizeof txtHed);
+    txtEbcdic = 0;
+    if (fd >= 0)
+        Close();
+    int flag = 0;
+    if (!is_su_f(path.c_str(), flag))
+        return;
+    swap = flag;
+    if (!openDescriptor(path))
+        return;
+    readOnly = 1;
+    fileSize = getfilesize64(fd);
+    if (!ReadBinHed()) {
+        cache.Clear();
+        nt = 0;
+        return;
+    }
+    finishOpen(6);
+}
+
+bool SuFile::ReadBinHed()
+{
+    if (fd < 0)
+        return false;
+    unsigned char h[240];
+    if (readAt(h, sizeof h, 0) != (long long)sizeof h)
+        return false;
+    nt = ns = jnk = traceSize = 0;
+    si = 0;
+    format = 5;
+    bytesPerSample = 4;
+    const int n = ui2(h, 115, swap);
+    const int siUs = ui2(h, 117, swap);
+    hed.set(swap, siUs, n, 5);
+    const long long ts = 240 + 4LL * n;
+    // What recognition accepted; a file changed on disk since then does not open.
+    if (n == 0 || siUs == 0 || fileSize <= 240 || fileSize % ts != 0)
+        return false;
+    ns = n;
+    si = siUs / 1000000.0;
+    traceSize = int(ts);
+    nt = int(std::min<long long>(fileSize / ts, INT_MAX));
+    return true;
+}
+
+int SuFile::WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly)
+{
+    const int r = SgyFile::WriteRawTrace(buf, i, hdrOnly);
+    return r < 0 ? -1 : (hdrOnly ? hdrLen : traceSize);
+}
+
+// ===========================================================================
+// CstFile
+
+CstFile::CstFile(QObject* parent) : SgyFile(parent)
+{
+    fmtNames = {
+        QStringLiteral("Integer   (16 bit)"),
+        QStringLiteral("BGN (16-bit)      "),
+        QStringLiteral("Native - Use IEEE folat 32 bit"),
+        QStringLiteral("SEGD8022 format"),
+        QStringLiteral("SEGD8042 format"),
+        QStringLiteral("INT8 format"),
+        QStringLiteral("VAX format"),
+        QStringLiteral("IEEE format (32-bit floating point)"),
+        QStringLiteral("I3EV format"),
+        QStringLiteral("CVX format (Convex)"),
+    };
+    hdrLen = 256;
+    hdrDefs = TraceHdrsSet.listFor(2);
+}
+
+CstFile::~CstFile() = default;
+
+QString CstFile::typeName() { return QStringLiteral("CST"); }
+int CstFile::typeIdx() { return 3; }
+long long CstFile::TraceOffset(long long i) { return i * (long long)traceStep; }
+int CstFile::DelayTag(const unsigned char*) { return 0; }
+bool CstFile::HasFileHeaders() { return false; }
+
+void CstFile::Open(std::string path)
+{
+    std::memset(txtHed, ' ', sizeof txtHed);
+    txtEbcdic = 0;
+    if (fd >= 0)
+        Close();
+    if (!is_cst_f(path.c_str()))
+        return;
+    swap = 0;
+    if (!openDescriptor(path))
+        return;
+    readOnly = 1;
+    fileSize = getfilesize64(fd);
+    if (!ReadBinHed()) {
+        cache.Clear();
+        nt = 0;
+        return;
+    }
+    finishOpen(2);
+}
+
+bool CstFile::ReadBinHed()
+{
+    if (fd < 0)
+        return false;
+    {
+        QMutexLocker lock(&mutex);
+        fileSize = getfilesize64(fd);
+    }
+    unsigned char h[256];
+    if (readAt(h, sizeof h, 0) != (long long)sizeof h)
+        return false;
+    nt = ns = jnk = traceSize = traceStep = bytesPerSample = 0;
+    si = 0;
+    const long long siUs = i4(h, 33, 0);
+    const long long len = i4(h, 37, 0);
+    const int fmt = int(ui4(h, 41, 0) >> 20);
+    int bps;
+    switch (fmt) {
+    case 1:
+    case 2: bps = 2; break;
+    case 3:
+    case 4:
+    case 7:
+    case 8: bps = 4; break;
+    default: return false;
+    }
+    format = fmt;
+    if (siUs < 1000)
+        return false;
+    const long long n = len / (siUs / 1000);
+    hed.set(0, int(siUs), int(std::max<long long>(n, 0)), 5);
+    const long long ts = 256 + n * bps;
+    const long long step = (ts + 511) / 512 * 512;
+    // What recognition accepted, with the record length checked as well.
+    if (n < 0 || step > INT_MAX || fileSize <= 256 || fileSize % step != 0)
+        return false;
+    ns = int(n);
+    si = siUs / 1000000.0;
+    bytesPerSample = bps;
+    traceSize = int(ts);
+    traceStep = int(step);
+    nt = int(std::min<long long>(fileSize / step, INT_MAX));
+    return true;
+}
+
+int CstFile::WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly)
+{
+    const int r = SgyFile::WriteRawTrace(buf, i, hdrOnly);
+    return r < 0 ? -1 : (hdrOnly ? hdrLen : traceSize);
+}
+
+float CstFile::GetSample(int j, const unsigned char* trace)
+{
+    const int p = i4(trace, 49, 0);
+    const unsigned char* s = trace + 256;
+    switch (format) {
+    case 1: return toFloat(std::ldexp(double(i2(s, 2 * j + 1, 0)), p));
+    case 2: {
+        const int w = i2(s, 2 * j + 1, 0);
+        const int mant = w >> 4;  // arithmetic: the sign stays
+        const long long e = std::clamp<long long>((long long)p + 15 - (w & 15), -4000, 4000);
+        return toFloat(std::ldexp(double(mant), int(e)));
+    }
+    case 3: return toFloat(std::ldexp(double(ieee4(s, 4 * j + 1, 0)), p));
+    case 8: return ieee4(s, 4 * j + 1, 0);
+    default: return 0.0f;
+    }
+}
+
+void CstFile::DecodeTrace(const unsigned char* trace, float* out)
+{
+    for (int j = 0; j < ns; ++j)
+        out[j] = GetSample(j, trace);
+}

@@ -1,0 +1,110 @@
+// The file classes: SEG-Y (SgyFile), and the two formats without file
+// headers built on it, SU (SuFile) and CST (CstFile).
+#ifndef VEMLOR_SGYFILE_H
+#define VEMLOR_SGYFILE_H
+
+#include "seisfile.h"
+
+// A SEG-Y file: 3200-byte text header (EBCDIC or ASCII), 400-byte binary
+// header, then traces of a 240-byte header and ns samples from byte 3601,
+// all words in the file's byte order. Headers are rewritten in place.
+class SgyFile : public SeisFile {
+    Q_OBJECT
+
+public:
+    explicit SgyFile(QObject* parent = nullptr);
+    ~SgyFile() override;
+
+    void Open(std::string path) override;
+    void Close() override;
+    QString typeName() override;
+    int typeIdx() override;
+    bool Active() override;
+    void ReadTrace(long long i) override;
+    int ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly) override;
+    int WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly) override;
+    bool ReadTxtHed() override;
+    bool ReadBinHed() override;
+    bool UpdateTxtHed(QString text) override;
+    bool UpdateBinHed(QVector<QString> texts) override;
+    float* Rs(long long i) override;
+    float* Ts(long long i) override;
+    float GetSample(int j, const unsigned char* trace) override;
+
+    // Rs(i), then the trace's stored header bytes copied into out (hdrLen
+    // bytes) when samples were read and out is not null.
+    float* Rs(long long i, unsigned char* out);
+
+protected:
+    // File offset of trace i.
+    virtual long long TraceOffset(long long i);
+    // Delay tag of a stored trace, in samples.
+    virtual int DelayTag(const unsigned char* trace);
+    // All ns samples of a stored trace, decoded and scaled as GetSample.
+    virtual void DecodeTrace(const unsigned char* trace, float* out);
+    // Whether the class has a binary header in the file to rewrite.
+    virtual bool HasFileHeaders();
+
+    bool LoadTrace(long long i, char* rec, int* tag) override;
+
+    // Opens path read-write, else read-only (readOnly 1); false when both
+    // fail. A file already open is closed first by the caller.
+    bool openDescriptor(const std::string& path);
+    // Sizes the cache and buffers for the geometry read, reads trace 0 for
+    // co (header row coRow); a failure leaves the file open with 0 traces.
+    void finishOpen(int coRow);
+    // Reads n bytes at off under mutex; the byte count read (0 on error).
+    long long readAt(unsigned char* buf, long long n, long long off);
+    // Reads trace i into trcBuf under mutex (held by the caller), zeroing
+    // what the file does not hold; false when nothing was read.
+    bool readTraceLocked(long long i);
+    // Shared by Rs and Rs(i, out): the header is copied while mutex is held.
+    float* readSamples(long long i, unsigned char* hdrOut);
+};
+
+// An SU file: traces of a 240-byte SEG-Y trace header and ns IEEE singles,
+// in either byte order, from offset 0; no file headers.
+class SuFile : public SgyFile {
+    Q_OBJECT
+
+public:
+    explicit SuFile(QObject* parent = nullptr);
+    ~SuFile() override;
+
+    void Open(std::string path) override;
+    QString typeName() override;
+    int typeIdx() override;
+    // The byte count written on success, -1 otherwise.
+    int WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly) override;
+    bool ReadBinHed() override;
+
+protected:
+    long long TraceOffset(long long i) override;
+    bool HasFileHeaders() override;
+};
+
+// A CST file: little-endian traces of a 256-byte header and ns samples,
+// each padded to a multiple of 512 bytes; no file headers.
+class CstFile : public SgyFile {
+    Q_OBJECT
+
+public:
+    explicit CstFile(QObject* parent = nullptr);
+    ~CstFile() override;
+
+    void Open(std::string path) override;
+    QString typeName() override;
+    int typeIdx() override;
+    // The byte count written on success, -1 otherwise.
+    int WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly) override;
+    bool ReadBinHed() override;
+    float GetSample(int j, const unsigned char* trace) override;
+
+protected:
+    long long TraceOffset(long long i) override;
+    int DelayTag(const unsigned char* trace) override;
+    void DecodeTrace(const unsigned char* trace, float* out) override;
+    bool HasFileHeaders() override;
+};
+
+#endif

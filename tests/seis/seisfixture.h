@@ -1,0 +1,210 @@
+// Small seismic files built in the tests: SEG-Y, SU and CST traces with
+// chosen header words and samples, written independently of the library's
+// own codecs.
+#ifndef VEMLOR_TESTS_SEISFIXTURE_H
+#define VEMLOR_TESTS_SEISFIXTURE_H
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace fx {
+
+inline void put(unsigned char* b, int pos, uint64_t v, int size, int flag)
+{
+    for (int k = 0; k < size; ++k) {
+        const unsigned char byte = (unsigned char)((v >> (8 * k)) & 0xFF);
+        b[pos - 1 + (flag ? size - 1 - k : k)] = byte;
+    }
+}
+inline void put2(unsigned char* b, int pos, int v, int flag) { put(b, pos, uint16_t(v), 2, flag); }
+inline void put4(unsigned char* b, int pos, int64_t v, int flag) { put(b, pos, uint32_t(v), 4, flag); }
+inline void put2(char* b, int pos, int v, int flag) { put2(reinterpret_cast<unsigned char*>(b), pos, v, flag); }
+inline void put4(char* b, int pos, int64_t v, int flag) { put4(reinterpret_cast<unsigned char*>(b), pos, v, flag); }
+
+inline uint64_t get(const unsigned char* b, int pos, int size, int flag)
+{
+    uint64_t v = 0;
+    for (int k = 0; k < size; ++k)
+        v |= uint64_t(b[pos - 1 + (flag ? size - 1 - k : k)]) << (8 * k);
+    return v;
+}
+inline int get2(const char* b, int pos, int flag) { return int16_t(get(reinterpret_cast<const unsigned char*>(b), pos, 2, flag)); }
+inline int get4(const char* b, int pos, int flag) { return int32_t(get(reinterpret_cast<const unsigned char*>(b), pos, 4, flag)); }
+
+inline uint32_t floatBits(float v)
+{
+    uint32_t w;
+    std::memcpy(&w, &v, 4);
+    return w;
+}
+
+// IBM single of v, exact for the values the tests use (few significant bits).
+inline uint32_t ibmWord(double v)
+{
+    if (v == 0)
+        return 0;
+    uint32_t sign = v < 0 ? 0x80000000u : 0;
+    double a = std::fabs(v);
+    int e = 64;
+    while (a >= 1.0) {
+        a /= 16;
+        ++e;
+    }
+    while (a < 1.0 / 16) {
+        a *= 16;
+        --e;
+    }
+    return sign | (uint32_t(e) << 24) | uint32_t(std::llround(a * 16777216.0));
+}
+
+// Bytes per stored sample of a SEG-Y format code.
+inline int sgyBytes(int fmt) { return fmt == 3 ? 2 : (fmt == 6 || fmt == 8) ? 1 : 4; }
+
+// One stored sample of a SEG-Y format at p.
+inline void putSample(unsigned char* p, int fmt, double v, int flag)
+{
+    switch (fmt) {
+    case 1: put(p, 1, ibmWord(v), 4, flag); break;
+    case 2: put(p, 1, uint32_t(int32_t(v)), 4, flag); break;
+    case 3: put(p, 1, uint16_t(int16_t(v)), 2, flag); break;
+    case 4: put(p, 1, floatBits(float(v)), 4, 0); break;  // host order, never reversed
+    case 5: put(p, 1, floatBits(float(v)), 4, flag); break;
+    case 6:
+    case 8: p[0] = (unsigned char)int8_t(v); break;
+    default: put(p, 1, 0x12345678u, 4, flag); break;
+    }
+}
+
+inline QByteArray ebcdicBlankText() { return QByteArray(3200, char(0x40)); }
+
+struct Sgy {
+    int flag = 1;
+    int fmt = 1;
+    int ns = 10;
+    int siUs = 4000;
+    int nt = 3;
+    QByteArray text = ebcdicBlankText();  // 3200 bytes
+    int junk = 0;                         // surplus bytes after the traces
+    bool nsInLongWord = false;            // samples at bytes 63-66, 0 at 21-22
+    // Header words of trace i (the header is zero before).
+    std::function<void(int i, unsigned char* hdr)> header = [](int, unsigned char*) {};
+    // Sample j of trace i, as stored (before any weighting).
+    std::function<double(int i, int j)> sample = [](int i, int j) { return double(i * 100 + j); };
+};
+
+inline QByteArray build(const Sgy& s)
+{
+    QByteArray out = s.text.left(3200);
+    out.append(QByteArray(3200 - out.size(), ' '));
+    unsigned char bin[400] = {};
+    put2(bin, 17, s.siUs, s.flag);
+    if (s.nsInLongWord)
+        put4(bin, 63, s.ns, s.flag);
+    else
+        put2(bin, 21, s.ns, s.flag);
+    put2(bin, 25, s.fmt, s.flag);
+    out.append(reinterpret_cast<const char*>(bin), 400);
+    const int bps = sgyBytes(s.fmt);
+    QByteArray tr(s.nt > 0 ? 240 + s.ns * bps : 0, 0);
+    for (int i = 0; i < s.nt; ++i) {
+        tr.fill(0);
+        unsigned char* t = reinterpret_cast<unsigned char*>(tr.data());
+        put4(t, 1, i + 1, s.flag);
+        s.header(i, t);
+        for (int j = 0; j < s.ns; ++j)
+            putSample(t + 240 + j * bps, s.fmt, s.sample(i, j), s.flag);
+        out.append(tr);
+    }
+    out.append(QByteArray(s.junk, char(0x5A)));
+    return out;
+}
+
+struct Su {
+    int flag = 1;
+    int ns = 20;
+    int siUs = 2000;
+    int nt = 4;
+    std::function<void(int i, unsigned char* hdr)> header = [](int, unsigned char*) {};
+    std::function<double(int i, int j)> sample = [](int i, int j) { return double(i) + j / 4.0; };
+};
+
+inline QByteArray build(const Su& s)
+{
+    QByteArray out;
+    QByteArray tr(240 + 4 * s.ns, 0);
+    for (int i = 0; i < s.nt; ++i) {
+        tr.fill(0);
+        unsigned char* t = reinterpret_cast<unsigned char*>(tr.data());
+        put2(t, 115, s.ns, s.flag);
+        put2(t, 117, s.siUs, s.flag);
+        put4(t, 21, 500 + i, s.flag);
+        s.header(i, t);
+        for (int j = 0; j < s.ns; ++j)
+            putSample(t + 240 + 4 * j, 5, s.sample(i, j), s.flag);
+        out.append(tr);
+    }
+    return out;
+}
+
+struct Cst {
+    int fmt = 1;
+    int siUs = 2000;
+    int lenMs = 40;  // samples = lenMs / (siUs / 1000)
+    int nt = 3;
+    int scale = 0;   // exponent p at bytes 49-52
+    std::function<void(int i, unsigned char* hdr)> header = [](int, unsigned char*) {};
+    // Stored sample word j of trace i (int16 / BGN word / float bits).
+    std::function<uint32_t(int i, int j)> word = [](int i, int j) { return uint32_t(uint16_t(int16_t(i * 10 + j))); };
+};
+
+inline int cstBytes(int fmt) { return (fmt == 1 || fmt == 2) ? 2 : 4; }
+inline int cstSamples(const Cst& c) { return c.lenMs / (c.siUs / 1000); }
+inline int cstStep(const Cst& c) { return (256 + cstSamples(c) * cstBytes(c.fmt) + 511) / 512 * 512; }
+
+inline QByteArray build(const Cst& c)
+{
+    const int ns = cstSamples(c), bps = cstBytes(c.fmt), step = cstStep(c);
+    QByteArray out;
+    QByteArray tr(step, 0);
+    for (int i = 0; i < c.nt; ++i) {
+        tr.fill(0);
+        unsigned char* t = reinterpret_cast<unsigned char*>(tr.data());
+        put4(t, 33, c.siUs, 0);
+        put4(t, 37, c.lenMs, 0);
+        put4(t, 41, int64_t(uint32_t(c.fmt) << 20), 0);
+        put4(t, 49, c.scale, 0);
+        put2(t, 5, 70 + i, 0);
+        put4(t, 13, 900 + i, 0);
+        c.header(i, t);
+        for (int j = 0; j < ns; ++j)
+            put(t + 256 + j * bps, 1, c.word(i, j), bps, 0);
+        out.append(tr);
+    }
+    return out;
+}
+
+inline std::string writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return std::string();
+    f.close();
+    return path.toStdString();
+}
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace fx
+
+#endif
