@@ -464,8 +464,9 @@ bool SuFile::ReadBinHed()
     const int siUs = ui2(h, 117, swap);
     hed.set(swap, siUs, n, 5);
     const long long ts = 240 + 4LL * n;
-    // What recognition accepted; a file changed on disk since then does not open.
-    if (n == 0 || siUs == 0 || fileSize <= 240 || fileSize % ts != 0)
+    // What recognition accepted (SU writers often leave the interval 0); a
+    // file changed on disk since then does not open.
+    if (n == 0 || fileSize <= 240 || fileSize % ts != 0)
         return false;
     ns = n;
     si = siUs / 1000000.0;
