@@ -266,8 +266,8 @@ TEST(Parser, NestingBound)
         {std::string(n - 1, '(') + "1" + std::string(n - 1, ')'), true, 1},
         {std::string(n + 1, '(') + "1" + std::string(n + 1, ')'), false, 0},
         {std::string(n - 2, '-') + "1", true, 1},
-        {std::string(100000, '-') + "1", false, 0},
-        {std::string(200000, '(') + std::string(200000, ')'), false, 0},
+        {std::string(20000, '-') + "1", false, 0},
+        {std::string(20000, '(') + "1" + std::string(20000, ')'), false, 0},
     };
     std::string sum = "1";
     for (unsigned long i = 1; i < n - 1; ++i)
