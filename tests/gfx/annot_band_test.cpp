@@ -17,15 +17,28 @@
 
 namespace {
 
+// One application for the whole run, ended before the static objects of
+// the libraries go away.
+class QtRun : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char arg0[] = "annot_band_test";
+        static char* argv[] = {arg0, nullptr};
+        app = new QApplication(argc, argv);
+    }
+    void TearDown() override { delete app; }
+    QApplication* app = nullptr;
+};
+QtRun* const qtRun = static_cast<QtRun*>(::testing::AddGlobalTestEnvironment(new QtRun));
+
 QApplication& App()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char arg0[] = "annot_band_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    return *qtRun->app;
 }
 
 // Traces at world x = i * pm + po with header values from a function; counts

@@ -18,17 +18,30 @@
 
 namespace {
 
+// One application for the whole run, ended before the static objects of
+// the libraries go away.
+class QtRun : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char arg0[] = "scroll_area_test";
+        static char* argv[] = {arg0, nullptr};
+        app = new QApplication(argc, argv);
+        qRegisterMetaType<QMouseEvent*>();
+        qRegisterMetaType<QKeyEvent*>();
+    }
+    void TearDown() override { delete app; }
+    QApplication* app = nullptr;
+};
+QtRun* const qtRun = static_cast<QtRun*>(::testing::AddGlobalTestEnvironment(new QtRun));
+
 QApplication& App()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char arg0[] = "scroll_area_test";
-    static char* argv[] = {arg0, nullptr};
-    static QApplication app(argc, argv);
-    qRegisterMetaType<QMouseEvent*>();
-    qRegisterMetaType<QKeyEvent*>();
-    return app;
+    return *qtRun->app;
 }
 
 class ScrollArea : public ::testing::Test
