@@ -7,13 +7,18 @@
 #include "gfx.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace gfxtest {
 
@@ -84,6 +89,36 @@ inline int differences(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x)
             if (raw(a, x, y) != raw(b, x, y)) ++n;
     return n;
+}
+
+// A big-endian SEG-Y file of IEEE samples (format 5): EBCDIC blanks for the
+// text header, the interval (microseconds), sample count and format in the
+// binary header, and zero trace headers but for the sample count and
+// interval. False when the file cannot be written.
+inline bool writeSegy(const QString& path, const std::vector<std::vector<float>>& traces, int siUs)
+{
+    const int ns = traces.empty() ? 0 : (int)traces[0].size();
+    QByteArray b(3600, '\0');
+    std::memset(b.data(), 0x40, 3200);
+    for (int line = 0; line < 40; ++line) b[line * 80] = (char)0xC3;
+    auto put16 = [](char* p, int v) { p[0] = (char)(v >> 8), p[1] = (char)v; };
+    put16(b.data() + 3216, siUs);
+    put16(b.data() + 3220, ns);
+    put16(b.data() + 3224, 5);
+    for (const std::vector<float>& t : traces) {
+        QByteArray tr(240 + 4 * ns, '\0');
+        put16(tr.data() + 114, ns);
+        put16(tr.data() + 116, siUs);
+        for (int k = 0; k < ns; ++k) {
+            uint32_t u;
+            std::memcpy(&u, &t[(size_t)k], 4);
+            u = __builtin_bswap32(u);
+            std::memcpy(tr.data() + 240 + 4 * k, &u, 4);
+        }
+        b += tr;
+    }
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(b) == b.size();
 }
 
 }  // namespace gfxtest
