@@ -93,6 +93,101 @@ void WeightBins(float* re, float* im, int N, W w)
     }
 }
 
+// Twiddle factors of one transform size: cos and sin of pi * k / (N / 2)
+// for k < N / 2, the angles of the forward direction. Stage L uses entry
+// j * (N / 2L) for its j-th factor, the very angle pi * j / L, so a table
+// gives the same factors as computing each one where it is needed; the
+// filters build it once for their two transforms.
+struct Twiddles {
+    float* c = nullptr;
+    float* s = nullptr;
+    int half = 0;
+    Twiddles() = default;
+    Twiddles(const Twiddles&) = delete;
+    Twiddles& operator=(const Twiddles&) = delete;
+    ~Twiddles()
+    {
+        std::free(c);
+        std::free(s);
+    }
+    // False when there is no memory; the transform then computes each factor.
+    bool Make(int N)
+    {
+        half = N / 2;
+        if (half < 1)
+            return true;
+        c = static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(half)));
+        s = static_cast<float*>(std::malloc(sizeof(float) * static_cast<size_t>(half)));
+        if (!c || !s) {
+            std::free(c);
+            std::free(s);
+            c = s = nullptr;
+            return false;
+        }
+        for (int k = 0; k < half; ++k) {
+            const float a = static_cast<float>(kPi * k / half);
+            c[k] = std::cos(a);
+            s[k] = std::sin(a);
+        }
+        return true;
+    }
+};
+
+// The radix-2 transform; tw (for this N, or null) supplies the factors.
+void Transform(float* re, float* im, int N, int dir, const Twiddles* tw)
+{
+    const float s = static_cast<float>(std::sqrt(1.0 / N));
+
+    // Bit-reversal permutation; each element is scaled exactly once, when
+    // the pair it belongs to is first met.
+    for (int j = 0, r = 0; j < N; ++j) {
+        if (r > j) {
+            std::swap(re[j], re[r]);
+            std::swap(im[j], im[r]);
+            re[r] *= s;
+            im[r] *= s;
+        }
+        if (r >= j) {
+            re[j] *= s;
+            im[j] *= s;
+        }
+        // r := bit-reversed j + 1
+        int bit = N >> 1;
+        while (bit > 0 && (r & bit)) {
+            r ^= bit;
+            bit >>= 1;
+        }
+        r |= bit;
+    }
+
+    const bool table = tw && tw->c && tw->half == N / 2;
+    const double sign = dir < 0 ? -1.0 : 1.0;
+    for (int L = 1; L < N; L *= 2) {
+        const int step = 2 * L;
+        const int stride = table ? (N / 2) / L : 0;
+        for (int j = 0; j < L; ++j) {
+            float c, sn;
+            if (table) {
+                c = tw->c[j * stride];
+                sn = dir < 0 ? -tw->s[j * stride] : tw->s[j * stride];
+            } else {
+                const float a = static_cast<float>(kPi * sign * j / L);
+                c = std::cos(a);
+                sn = std::sin(a);
+            }
+            for (int p = j; p + L < N; p += step) {
+                const int q = p + L;
+                const float tr = re[q] * c - im[q] * sn;
+                const float ti = re[q] * sn + im[q] * c;
+                re[q] = re[p] - tr;
+                im[q] = im[p] - ti;
+                re[p] += tr;
+                im[p] += ti;
+            }
+        }
+    }
+}
+
 double ReduceAngle(double x)
 {
     if (x < -3.14159265)
@@ -224,7 +319,9 @@ int BandPassFilter(float* src, float* dst, float f1, float f2, float f3, float f
     Work w;
     if (!w.Load(src, n, N))
         return -1;
-    FastFourierTransformation(w.re, w.im, N, +1);
+    Twiddles tw;
+    tw.Make(N);
+    Transform(w.re, w.im, N, +1, &tw);
     WeightBins(w.re, w.im, N, [&](double k) {
         if (k >= l && k < g)
             return RampWeight(k, l, g, true);
@@ -232,7 +329,7 @@ int BandPassFilter(float* src, float* dst, float f1, float f2, float f3, float f
             return RampWeight(k, h, m, false);
         return (k >= g && k < h) ? 1.0f : 0.0f;
     });
-    FastFourierTransformation(w.re, w.im, N, -1);
+    Transform(w.re, w.im, N, -1, &tw);
     std::memcpy(dst, w.re, sizeof(float) * static_cast<size_t>(n));
     return 0;
 }
@@ -252,7 +349,9 @@ int LowPassFilter(float* src, float* dst, float f1, float f2, float si, int n)
     Work w;
     if (!w.Load(src, n, N))
         return -1;
-    FastFourierTransformation(w.re, w.im, N, +1);
+    Twiddles tw;
+    tw.Make(N);
+    Transform(w.re, w.im, N, +1, &tw);
     WeightBins(w.re, w.im, N, [&](double k) {
         if (k < e)
             return 1.0f;
@@ -260,7 +359,7 @@ int LowPassFilter(float* src, float* dst, float f1, float f2, float si, int n)
             return RampWeight(k, e, f, false);
         return 0.0f;
     });
-    FastFourierTransformation(w.re, w.im, N, -1);
+    Transform(w.re, w.im, N, -1, &tw);
     std::memcpy(dst, w.re, sizeof(float) * static_cast<size_t>(n));
     return 0;
 }
@@ -277,48 +376,9 @@ void FastFourierTransformation(float* re, float* im, int N, int dir)
 {
     if (!re || !im || N <= 0 || (N & (N - 1)) != 0)
         return;
-    const float s = static_cast<float>(std::sqrt(1.0 / N));
-
-    // Bit-reversal permutation; each element is scaled exactly once, when
-    // the pair it belongs to is first met.
-    for (int j = 0, r = 0; j < N; ++j) {
-        if (r > j) {
-            std::swap(re[j], re[r]);
-            std::swap(im[j], im[r]);
-            re[r] *= s;
-            im[r] *= s;
-        }
-        if (r >= j) {
-            re[j] *= s;
-            im[j] *= s;
-        }
-        // r := bit-reversed j + 1
-        int bit = N >> 1;
-        while (bit > 0 && (r & bit)) {
-            r ^= bit;
-            bit >>= 1;
-        }
-        r |= bit;
-    }
-
-    const double sign = dir < 0 ? -1.0 : 1.0;
-    for (int L = 1; L < N; L *= 2) {
-        const int step = 2 * L;
-        for (int j = 0; j < L; ++j) {
-            const float a = static_cast<float>(kPi * sign * j / L);
-            const float c = std::cos(a);
-            const float sn = std::sin(a);
-            for (int p = j; p + L < N; p += step) {
-                const int q = p + L;
-                const float tr = re[q] * c - im[q] * sn;
-                const float ti = re[q] * sn + im[q] * c;
-                re[q] = re[p] - tr;
-                im[q] = im[p] - ti;
-                re[p] += tr;
-                im[p] += ti;
-            }
-        }
-    }
+    Twiddles tw;
+    tw.Make(N);
+    Transform(re, im, N, dir, &tw);
 }
 
 int Spectrum(float* data, int* params, int fmin, int fmax)
@@ -399,7 +459,9 @@ int HilbertTransformation(int n, float* src, float* re, float* im)
     Work w;
     if (!w.Load(src, n, N))
         return -1;
-    FastFourierTransformation(w.re, w.im, N, +1);
+    Twiddles tw;
+    tw.Make(N);
+    Transform(w.re, w.im, N, +1, &tw);
     const int half = N / 2;
     for (int k = 0; k < half; ++k) {
         w.re[k] *= 2.0f;
@@ -409,7 +471,7 @@ int HilbertTransformation(int n, float* src, float* re, float* im)
         w.re[k] = 0.0f;
         w.im[k] = 0.0f;
     }
-    FastFourierTransformation(w.re, w.im, N, -1);
+    Transform(w.re, w.im, N, -1, &tw);
     std::memcpy(re, w.re, sizeof(float) * static_cast<size_t>(n));
     std::memcpy(im, w.im, sizeof(float) * static_cast<size_t>(n));
     return 0;
