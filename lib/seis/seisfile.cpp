@@ -239,7 +239,7 @@ void DataStorage::freeArrays()
 
 bool DataStorage::Init(int nKeys, int ns, int hdrLen, int nSlots)
 {
-    QMutexLocker lock(&guard);
+    std::lock_guard<std::recursive_mutex> lock(guard);
     if (ns < 0 || hdrLen < 0) {
         Clear();
         return false;
@@ -258,7 +258,7 @@ bool DataStorage::Init(int nKeys, int ns, int hdrLen, int nSlots)
 
 bool DataStorage::Init(int nKeys, int recSize, int nSlots)
 {
-    QMutexLocker lock(&guard);
+    std::lock_guard<std::recursive_mutex> lock(guard);
     Clear();
     if (nKeys < 0 || recSize < 0 || nSlots < 0)
         return false;
@@ -291,7 +291,7 @@ bool DataStorage::Init(int nKeys, int recSize, int nSlots)
 
 char* DataStorage::getObject(int key, int* tag)
 {
-    QMutexLocker lock(&guard);
+    std::lock_guard<std::recursive_mutex> lock(guard);
     if (tag)
         *tag = 0;
     if (key < 0 || key >= nKeys)
@@ -306,7 +306,7 @@ char* DataStorage::getObject(int key, int* tag)
 
 char* DataStorage::putObject(int key, int* tag)
 {
-    QMutexLocker lock(&guard);
+    std::lock_guard<std::recursive_mutex> lock(guard);
     if (key < 0 || key >= nKeys || nSlots <= 0)
         return nullptr;
     int s = slotOfKey[key];
@@ -325,7 +325,7 @@ char* DataStorage::putObject(int key, int* tag)
 
 void DataStorage::Reset()
 {
-    QMutexLocker lock(&guard);
+    std::lock_guard<std::recursive_mutex> lock(guard);
     for (int k = 0; k < nKeys; ++k)
         slotOfKey[k] = -1;
     for (int s = 0; s < nSlots; ++s) {
@@ -336,7 +336,7 @@ void DataStorage::Reset()
 
 void DataStorage::Clear()
 {
-    QMutexLocker lock(&guard);
+    std::lock_guard<std::recursive_mutex> lock(guard);
     freeArrays();
     nKeys = 0;
     nSlots = 0;
@@ -352,14 +352,14 @@ bool DataStorage::Assign(const DataStorage& other)
         return true;
     int k, r, s, h, n;
     {
-        QMutexLocker lock(&other.guard);
+        std::lock_guard<std::recursive_mutex> lock(other.guard);
         k = other.nKeys;
         r = other.recSize;
         s = other.nSlots;
         h = other.hdrLen;
         n = other.ns;
     }
-    QMutexLocker lock(&guard);
+    std::lock_guard<std::recursive_mutex> lock(guard);
     if (!Init(k, r, s))
         return false;
     hdrLen = h;
@@ -582,7 +582,7 @@ Ttr SeisFile::Tt(long long i)
     Ttr t;
     if (i < 0 || i >= nt)
         return t;
-    QMutexLocker lock(&cache.guard);
+    std::lock_guard<std::recursive_mutex> lock(cache.guard);
     int tag = 0;
     char* rec = recordFor(i, &tag);
     if (!rec)
@@ -598,7 +598,7 @@ char* SeisFile::Tb(long long i)
 {
     if (i < 0 || i >= nt)
         return nullptr;
-    QMutexLocker lock(&cache.guard);
+    std::lock_guard<std::recursive_mutex> lock(cache.guard);
     return recordFor(i, nullptr);
 }
 
@@ -641,7 +641,7 @@ double SeisFile::Th(long long i, int idx)
     if (!hdrDefs || idx < 0 || idx >= hdrDefs->list.size())
         return 0.0;
     // The value is taken while the record cannot change under it.
-    QMutexLocker lock(&cache.guard);
+    std::lock_guard<std::recursive_mutex> lock(cache.guard);
     return Th(reinterpret_cast<const unsigned char*>(Tb(i)), i, idx);
 }
 

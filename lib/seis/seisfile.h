@@ -8,10 +8,10 @@
 #include <QMap>
 #include <QMutex>
 #include <QObject>
-#include <QRecursiveMutex>
 #include <QString>
 #include <QVector>
 
+#include <mutex>
 #include <string>
 
 class TrHdrDef;
@@ -94,7 +94,7 @@ public:
     // Takes other's sizes with empty arrays; the records are not copied.
     bool Assign(const DataStorage& other);
 
-    mutable QRecursiveMutex guard;
+    mutable std::recursive_mutex guard;
 
     int nKeys;
     int nSlots;

@@ -145,7 +145,7 @@ void SgyFile::Open(std::string path)
 
 void SgyFile::Close()
 {
-    QMutexLocker cacheLock(&cache.guard);
+    std::lock_guard<std::recursive_mutex> cacheLock(cache.guard);
     {
         QMutexLocker lock(&mutex);
         if (fd >= 0)
@@ -312,7 +312,7 @@ void SgyFile::ReadTrace(long long i)
 {
     if (fd < 0 || i < 0 || i >= nt)
         return;
-    QMutexLocker lock(&cache.guard);
+    std::lock_guard<std::recursive_mutex> lock(cache.guard);
     char* rec = cache.putObject(int(i), nullptr);
     if (!rec)
         return;
@@ -339,7 +339,7 @@ float* SgyFile::Rs(long long i, unsigned char* out) { return readSamples(i, out)
 
 float* SgyFile::Ts(long long i)
 {
-    QMutexLocker lock(&cache.guard);
+    std::lock_guard<std::recursive_mutex> lock(cache.guard);
     char* rec = Tb(i);
     return rec ? reinterpret_cast<float*>(rec + cache.hdrLen) : nullptr;
 }

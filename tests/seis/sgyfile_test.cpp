@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -456,6 +458,44 @@ TEST_F(SgyFileTest, OffsetsBeyond4GiB)
     EXPECT_TRUE(f->Wh(nt - 1, "FFID", 17.0));
     EXPECT_EQ(f->Rh(nt - 1, "FFID"), 17.0);
     EXPECT_EQ(f->Rh(nt - 2, "FFID"), 0.0);
+}
+
+// Header reads, fresh reads and export from a worker while this thread reads
+// trace views and raw samples of a file larger than the cache.
+TEST_F(SgyFileTest, WorkerReadsWhileTheOwnerReadsTraces)
+{
+    fx::Sgy s;
+    s.nt = 3000;
+    s.ns = 40;
+    s.fmt = 3;
+    s.header = [](int i, unsigned char* h) { fx::put4(h, 21, 7 * i, 1); };
+    s.sample = [](int i, int j) { return double((i + j) % 30000); };
+    auto f = open(write(fx::build(s)));
+    ASSERT_EQ(f->Nt(), 3000);
+    std::atomic<int> bad{0};
+    std::thread worker([&] {
+        for (int i = 0; i < 3000; ++i) {
+            bad += f->Th(i, "CDP") != 7.0 * i;
+            bad += f->Rh(i, "SEQWL") != i + 1;
+            bad += f->Tt(i).smp[39] != float((i + 39) % 30000);
+            int len = 0;
+            char* t = f->MakeTrace(len, i, 1, 5, 0, 0);
+            bad += !t || len != 240 + 160 || fx::get4(t, 21, 1) != 7 * i;
+            delete[] t;
+            if (i % 500 == 0)
+                f->cache.Reset();
+        }
+    });
+    for (int n = 0; n < 3; ++n) {
+        for (int i = 2999; i >= 0; --i) {
+            Ttr t = f->Tt(i);
+            ASSERT_NE(t.hdr, nullptr);
+            ASSERT_EQ(fx::get4(t.hdr, 21, 1), 7 * i);
+            ASSERT_EQ(t.smp[0], float(i % 30000));
+        }
+    }
+    worker.join();
+    EXPECT_EQ(bad, 0);
 }
 
 } // namespace
