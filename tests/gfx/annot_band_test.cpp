@@ -1,18 +1,26 @@
 // Header-value band: frame, trace ticks, thinned values and their texts.
 #include "gfx.h"
 #include "gfxobjseishdrs.h"
+#include "gfxsrcfile.h"
 #include "gfxsrcseis.h"
 #include "gfxview.h"
+#include "sgyfile.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <climits>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <set>
 
 namespace {
@@ -331,6 +339,68 @@ TEST(Band, PaintedThroughTheView)
     EXPECT_EQ(img.pixel(8 + 16 * 9 - 1, 10), kBlack);
     EXPECT_EQ(img.pixel(4, 39), kWhite); // left of the band
     EXPECT_EQ(img.pixel(8 + 16 * 9 + 3, 39), kWhite);
+}
+
+// The inline and crossline numbers of a real file, read through the file
+// source, against what an independent reader found in it.
+TEST(Band, RealFileValues)
+{
+    App();
+    const QString data = qEnvironmentVariable("VEMLOR_TESTDATA", VEMLOR_TESTDATA);
+    QFile json(data + "/expected.json");
+    if (!QFileInfo::exists(data + "/small.sgy") || !json.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no test data in " << data.toStdString();
+    const QJsonObject words = QJsonDocument::fromJson(json.readAll())
+                                  .object()["small.sgy"].toObject()["trace_header_words"].toObject();
+    ASSERT_FALSE(words.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath("small.sgy");
+    ASSERT_TRUE(QFile::copy(data + "/small.sgy", copy));
+    auto file = std::make_unique<SgyFile>();
+    file->name = copy.toStdString();
+    file->setActive(true);
+    ASSERT_EQ(file->Nt(), 25);
+
+    GfxView view;
+    view.pxmmX = view.pxmmY = 1.0;
+    GfxSrcFile src;
+    src.setSfile(file.get());
+    GfxObjSeisHdrs band;
+    band.setView(&view);
+    band.setSrc(&src);
+    band.setHdrList({"INLINE#", "XLINE#"});
+    Gfx ref;
+    const int tw = ref.GetTextWidth(QStringLiteral("123456789")), th = ref.GetTextHeight();
+    const double spacing = tw + 6; // a value at every trace
+    band.setXs(spacing);
+    band.setX1(-0.5);
+    band.setX2(24.5);
+    band.setY2(1);
+    QRect r(0, 0, static_cast<int>(26 * spacing), 60);
+    view.canvas()->SetViewPort(nullptr, &r);
+    band.Draw();
+    ref.SetViewPort(nullptr, &r);
+    const QImage& img = view.canvas()->Image();
+
+    int checked = 0;
+    for (const QString& trace : words.keys()) {
+        const int j = trace.toInt();
+        const QJsonObject w = words[trace].toObject();
+        const int x = static_cast<int>(std::round((j + 0.5) * spacing));
+        for (auto [y, key] : {std::pair{60 - 8, "193"}, std::pair{60 - 8 - (th + 2), "189"}}) {
+            const QString text = QString::number(w[key].toInt());
+            const int width = ref.GetTextWidth(text);
+            ref.DrawText(x - width / 2, y, text, 0, 0, 11, true);
+            for (int yy = y - th + 3; yy < y; ++yy)
+                for (int xx = x - width / 2; xx < x - width / 2 + width; ++xx)
+                    ASSERT_EQ(img.pixel(xx, yy), ref.Image().pixel(xx, yy))
+                        << "trace " << j << " byte " << key << " at " << xx << "," << yy;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 6);
+    src.setSfile(nullptr);
 }
 
 } // namespace
