@@ -446,9 +446,20 @@ struct TraceAmp {
     }
 };
 
-inline int64_t colourIndex(float amp, double gain)
+// clamp(Round(v), lo, hi) for lo <= 0 <= hi: clamping first keeps the
+// conversion in range, and NaN rounds to 0 as Round does.
+inline int roundClamped(double v, int lo, int hi)
 {
-    return std::clamp<int64_t>((int64_t)Round(amp * gain) + 128, 0, 255);
+    if (!(v == v)) return 0;
+    v = v < lo ? lo : (v > hi ? hi : v);
+    return (int)(v > 0 ? v + 0.5 : v - 0.5);
+}
+
+// Palette index of an amplitude: Round(amp * gain) + 128 held to 0..255.
+inline int colourIndex(float amp, double gain)
+{
+    const int v = roundClamped((double)amp * gain, -200, 200) + 128;
+    return v < 0 ? 0 : (v > 255 ? 255 : v);
 }
 
 }  // namespace
@@ -463,49 +474,71 @@ void Gfx::wiggle(int x, const int* s, const int* r, int n, const Amp& amp, int f
     if ((a < 0 && b < 0) || (a > w && b > w)) return;
     if (clipL > clipR || clipT > clipB) return;
     const int lo = clip > 0 ? -clip : -1, hi = clip > 0 ? clip : 1;
-    auto offset = [&](int k) { return std::clamp(Round(amp(s[k]) * scale), lo, hi); };
+    const int64_t cl = clipL, cr = clipR, ct = clipT, cb = clipB;
+    const uint32_t lineC = (uint32_t)lineRgb | 0xFF000000u, fillC = (uint32_t)fillRgb | 0xFF000000u;
 
-    int d1 = offset(0);
+    auto span = [&](int64_t row, int64_t xa, int64_t xb, uint32_t c) {  // row inside the clip box
+        if (xa > xb) std::swap(xa, xb);
+        xa = std::max(xa, cl);
+        xb = std::min(xb, cr);
+        uint32_t* p = bits + (std::ptrdiff_t)row * stride;
+        for (int64_t i = xa; i <= xb; ++i) p[i] = c;
+    };
+    // Sub-segment from offset off on row to offset next on row + 1: the fill
+    // of its first row, then its line, which puts the first half of its
+    // columns on the first row and the rest on the second (the stepped
+    // pixels of a line one row high).
+    auto sub = [&](int64_t row, int64_t off, int64_t next) {
+        const bool first = row >= ct && row <= cb, second = row + 1 >= ct && row + 1 <= cb;
+        if (first && ((fill < 0 && off < 0) || (fill > 0 && off > 0))) span(row, xc, xc + off, fillC);
+        const int64_t dx = next - off, adx = dx < 0 ? -dx : dx;
+        if (adx <= 1) {
+            if (first) span(row, xc + off, xc + off, lineC);
+            if (second) span(row + 1, xc + next, xc + next, lineC);
+        } else {
+            const int64_t sx = dx < 0 ? -1 : 1, c = (adx + 1) / 2;
+            if (first) span(row, xc + off, xc + off + sx * (c - 1), lineC);
+            if (second) span(row + 1, xc + off + sx * c, xc + next, lineC);
+        }
+    };
+    auto offset = [&](int k) -> int64_t { return roundClamped((double)amp(s[k]) * scale, lo, hi); };
+
+    int64_t d1 = offset(0);
     for (int k = 0; k + 1 < n; ++k) {
-        const int d0 = d1;
+        const int64_t d0 = d1;
         d1 = offset(k + 1);
         const int64_t r0 = (int64_t)r[k] - oy, r1 = (int64_t)r[k + 1] - oy;
-        if ((r0 < 0 && r1 < 0) || (r0 > h && r1 > h)) continue;
+        if ((r0 < ct && r1 < ct) || (r0 > cb && r1 > cb)) continue;  // both rows off the box
         if (r0 == r1) {
-            spanC(r0, xc + d0, xc + d1, lineRgb);
+            if (r0 >= ct && r0 <= cb) span(r0, xc + d0, xc + d1, lineC);
             continue;
         }
         const bool down = r0 < r1;
         const int64_t ra = down ? r0 : r1, D = down ? r1 - r0 : r0 - r1;
         const int64_t da = down ? d0 : d1, db = down ? d1 : d0;
+        if (D == 1) {
+            sub(ra, da, db);
+            continue;
+        }
         const int64_t step = (db * 65536 - da * 65536) / D;
         // Sub-segment i touches rows ra + i and ra + i + 1 only.
-        const int64_t i0 = std::max<int64_t>(0, clipT - ra - 1);
-        const int64_t i1 = std::min<int64_t>(D - 1, clipB - ra);
-        int64_t off = (da * 65536 + i0 * step) >> 16;
+        const int64_t i0 = std::max<int64_t>(0, ct - ra - 1);
+        const int64_t i1 = std::min<int64_t>(D - 1, cb - ra);
+        int64_t acc = da * 65536 + i0 * step;
         for (int64_t i = i0; i <= i1; ++i) {
-            const int64_t row = ra + i;
-            const int64_t next = (da * 65536 + (i + 1) * step) >> 16;
-            if ((fill < 0 && off < 0) || (fill > 0 && off > 0)) spanC(row, xc, xc + off, fillRgb);
-            // A line down one row: the first half of its columns on this row,
-            // the rest on the next (the Bresenham pixels of such a line).
-            const int64_t dx = next - off, adx = std::llabs(dx);
-            if (adx <= 1) {
-                spanC(row, xc + off, xc + off, lineRgb);
-                spanC(row + 1, xc + next, xc + next, lineRgb);
-            } else {
-                const int64_t sx = dx < 0 ? -1 : 1, c = (adx + 1) / 2;
-                spanC(row, xc + off, xc + off + sx * (c - 1), lineRgb);
-                spanC(row + 1, xc + off + sx * c, xc + next, lineRgb);
-            }
-            off = next;
+            const int64_t next = acc + step;
+            sub(ra + i, acc >> 16, next >> 16);
+            acc = next;
         }
     }
 }
 
-template <class Amp>
-void Gfx::prepareIdx(const int* s, const int* r, int n, const Amp& amp, double gain, int lo, int hi, int* outRows,
-                     int* outIdx)
+// Runs put(row, index) for every point of every map segment that lies in
+// the rows lo..hi, segment after segment, so that a later segment has the
+// last word on a row it shares with an earlier one.
+template <class Amp, class Put>
+static void colourPoints(const int* s, const int* r, int n, const Amp& amp, double gain, int64_t lo, int64_t hi,
+                         Put&& put)
 {
     if (n < 1) return;
     int64_t i1 = colourIndex(amp(s[0]), gain);
@@ -515,22 +548,32 @@ void Gfx::prepareIdx(const int* s, const int* r, int n, const Amp& amp, double g
         const int64_t r0 = r[j], r1 = r[j + 1];
         if ((r0 < lo && r1 < lo) || (r0 > hi && r1 > hi)) continue;
         if (r0 == r1) {
-            outIdx[r0 - lo] = (int)i0;
-            outRows[r0 - lo] = (int)r0;
+            put(r0, i0);
             continue;
         }
         const bool down = r0 < r1;
         const int64_t ra = down ? r0 : r1, D = down ? r1 - r0 : r0 - r1;
         const int64_t ia = down ? i0 : i1, ib = down ? i1 : i0;
+        if (D == 1) {
+            if (ra >= lo) put(ra, ia);
+            if (ra + 1 <= hi) put(ra + 1, ib);
+            continue;
+        }
         const int64_t step = ((ib - ia) * 65536) / D;
         const int64_t k0 = std::max<int64_t>(0, lo - ra), k1 = std::min<int64_t>(D, hi - ra);
         int64_t acc = ia * 65536 + k0 * step;
-        for (int64_t k = k0; k <= k1; ++k, acc += step) {
-            const int64_t row = ra + k;
-            outIdx[row - lo] = (int)(acc >> 16);
-            outRows[row - lo] = (int)row;
-        }
+        for (int64_t k = k0; k <= k1; ++k, acc += step) put(ra + k, acc >> 16);
     }
+}
+
+template <class Amp>
+void Gfx::prepareIdx(const int* s, const int* r, int n, const Amp& amp, double gain, int lo, int hi, int* outRows,
+                     int* outIdx)
+{
+    colourPoints(s, r, n, amp, gain, lo, hi, [&](int64_t row, int64_t idx) {
+        outIdx[row - lo] = (int)idx;
+        if (outRows) outRows[row - lo] = (int)row;
+    });
 }
 
 template <class Amp>
@@ -554,35 +597,42 @@ void Gfx::band(int x1, const int* s1, const int* r1, int count1, const Amp& amp1
     hi = (int)std::min<int64_t>(hi, (int64_t)oy + h);
     if (hi < lo) return;
     if ((c1 < 0 && c2 - 1 < 0) || (c1 > w && c2 - 1 > w)) return;
-    // Adjacent columns: one pixel per row in the left trace's colour.
-    const bool single = c1 == c2 - 1;
-    if (single && (c1 < clipL || c1 > clipR)) return;
+    // Every row lo..hi lies between the first and last rows of both maps, so
+    // some segment of each covers it: row j of the band is view row lo + j.
+    const int64_t rowLo = std::max<int64_t>(lo, (int64_t)oy + clipT), rowHi = std::min<int64_t>(hi, (int64_t)oy + clipB);
+    if (rowHi < rowLo) return;
+
+    // Adjacent columns: one pixel per row in the left trace's colour, which
+    // the left trace's points give straight away.
+    if (c1 == c2 - 1) {
+        if (c1 < clipL || c1 > clipR) return;
+        uint32_t* col = bits + c1 - (std::ptrdiff_t)oy * stride;
+        colourPoints(s1, r1, count1, *a1, gain, rowLo, rowHi,
+                     [&](int64_t row, int64_t idx) { col[(std::ptrdiff_t)row * stride] = pal[idx] | 0xFF000000u; });
+        return;
+    }
     // Otherwise the columns x1 .. x2 - 1 (the right trace's own column
     // belongs to the band that starts there); two traces on one column share
     // x1 - 1 .. x1.
     const bool same = c1 == c2;
     const int64_t first = same ? c2 - 1 : c1, last = same ? c1 : c2 - 1;
-    const int64_t from = single ? c1 : std::max<int64_t>({first, (int64_t)xmin, (int64_t)clipL});
-    const int64_t to = single ? c1 : std::min<int64_t>({last, (int64_t)xmax, (int64_t)clipR});
+    const int64_t from = std::max<int64_t>({first, (int64_t)xmin, (int64_t)clipL});
+    const int64_t to = std::min<int64_t>({last, (int64_t)xmax, (int64_t)clipR});
     if (from > to) return;
-    const size_t len = (size_t)((int64_t)hi - lo + 1);
-    rows1.assign(len + 1, 0);
-    idx1.assign(len + 1, 0);
-    rows2.assign(len + 1, 0);
-    idx2.assign(len + 1, 0);
-    prepareIdx(s1, r1, count1, *a1, gain, lo, hi, rows1.data(), idx1.data());
-    prepareIdx(s2, r2, count2, *a2, gain, lo, hi, rows2.data(), idx2.data());
-
+    const size_t len = (size_t)(rowHi - rowLo + 1);
+    idx1.assign(len, 0);
+    idx2.assign(len, 0);
+    prepareIdx(s1, r1, count1, *a1, gain, (int)rowLo, (int)rowHi, nullptr, idx1.data());
+    prepareIdx(s2, r2, count2, *a2, gain, (int)rowLo, (int)rowHi, nullptr, idx2.data());
+    const int64_t width = last - first;
     for (size_t j = 0; j < len; ++j) {
-        const int64_t row = (int64_t)rows1[j] - oy;
-        if (row < clipT || row > clipB) continue;
-        uint32_t* p = bits + (std::ptrdiff_t)row * stride;
-        if (single) {
-            p[c1] = pal[idx1[j]] | 0xFF000000u;
+        uint32_t* p = bits + (std::ptrdiff_t)(rowLo + (int64_t)j - oy) * stride;
+        const int64_t left = same ? idx2[j] : idx1[j], right = same ? idx1[j] : idx2[j];
+        if (left == right) {
+            std::fill(p + from, p + to + 1, pal[left] | 0xFF000000u);
             continue;
         }
-        const int64_t left = same ? idx2[j] : idx1[j], right = same ? idx1[j] : idx2[j];
-        const int64_t step = ((right - left) * 65536) / (last - first);
+        const int64_t step = ((right - left) * 65536) / width;
         int64_t acc = left * 65536 + (from - first) * step;
         for (int64_t c = from; c <= to; ++c, acc += step) p[c] = pal[acc >> 16] | 0xFF000000u;
     }

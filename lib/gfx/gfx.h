@@ -149,9 +149,10 @@ private:
     // The box that the pixel writers accept: canvas and trim intersected,
     // inclusive; empty (L > R) without a canvas.
     int clipL = 0, clipR = -1, clipT = 0, clipB = -1;
-    // Work rows of one colour band, kept between calls so that a band
-    // allocates nothing once the canvas has seen the visible height.
-    std::vector<int> rows1, idx1, rows2, idx2;
+    // Palette indices per row of the two traces of a colour band, kept
+    // between calls so that a band allocates nothing once the canvas has
+    // seen the visible height.
+    std::vector<int> idx1, idx2;
     QFont font;
     QImage img;
     QPainter* target = nullptr;
