@@ -7,9 +7,11 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -219,6 +221,15 @@ void BinHed::set(int flag, int si, int ns, int fmt)
 // ===========================================================================
 // DataStorage
 
+namespace {
+
+// Bytes of the key array for n keys (one spare entry, so that 0 keys still
+// allocate), and the size from which it is mapped rather than taken from the heap.
+size_t keyBytes(int n) { return (size_t(n) + 1) * sizeof(int); }
+const size_t kMapKeys = 1 << 16;
+
+} // namespace
+
 DataStorage::DataStorage()
     : nKeys(0), nSlots(0), recSize(0), hdrLen(0), ns(0), slotOfKey(nullptr), keyOfSlot(nullptr),
       tags(nullptr), data(nullptr), next(0)
@@ -229,7 +240,11 @@ DataStorage::~DataStorage() { freeArrays(); }
 
 void DataStorage::freeArrays()
 {
-    delete[] slotOfKey;
+    if (keysMapped)
+        ::munmap(slotOfKey, keyBytes(nKeys));
+    else
+        std::free(slotOfKey);
+    keysMapped = false;
     delete[] keyOfSlot;
     delete[] tags;
     delete[] data;
@@ -266,7 +281,20 @@ bool DataStorage::Init(int nKeys, int recSize, int nSlots)
     const unsigned long long bytes = (unsigned long long)nSlots * (unsigned long long)recSize;
     if (bytes > (unsigned long long)PTRDIFF_MAX)
         return false;
-    slotOfKey = new (std::nothrow) int[size_t(nKeys)];
+    // Fresh anonymous pages are zero: a large key array is then sized without
+    // being written (the heap's calloc would clear reused memory).
+    const size_t kb = keyBytes(nKeys);
+    if (kb >= kMapKeys) {
+        void* p = ::mmap(nullptr, kb, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        slotOfKey = p == MAP_FAILED ? nullptr : static_cast<int*>(p);
+        keysMapped = slotOfKey != nullptr;
+        // Touching one key must not clear a whole huge page.
+        if (keysMapped)
+            ::madvise(p, kb, MADV_NOHUGEPAGE);
+    } else {
+        slotOfKey = static_cast<int*>(std::calloc(kb, 1));
+    }
+    this->nKeys = nKeys;
     keyOfSlot = new (std::nothrow) int[size_t(nSlots)];
     tags = new (std::nothrow) int[size_t(nSlots)];
     data = new (std::nothrow) char[size_t(bytes)];
@@ -274,14 +302,11 @@ bool DataStorage::Init(int nKeys, int recSize, int nSlots)
         Clear();
         return false;
     }
-    this->nKeys = nKeys;
     this->nSlots = nSlots;
     this->recSize = recSize;
     hdrLen = 0;
     ns = 0;
     next = 0;
-    for (int k = 0; k < nKeys; ++k)
-        slotOfKey[k] = -1;
     for (int s = 0; s < nSlots; ++s) {
         keyOfSlot[s] = -1;
         tags[s] = 0;
@@ -296,7 +321,7 @@ char* DataStorage::getObject(int key, int* tag)
         *tag = 0;
     if (key < 0 || key >= nKeys)
         return nullptr;
-    const int s = slotOfKey[key];
+    const int s = slotOfKey[key] - 1;
     if (s < 0)
         return nullptr;
     if (tag)
@@ -309,14 +334,14 @@ char* DataStorage::putObject(int key, int* tag)
     std::lock_guard<std::recursive_mutex> lock(guard);
     if (key < 0 || key >= nKeys || nSlots <= 0)
         return nullptr;
-    int s = slotOfKey[key];
+    int s = slotOfKey[key] - 1;
     if (s < 0) {
         s = next;
         const int old = keyOfSlot[s];
         if (old >= 0)
-            slotOfKey[old] = -1;
+            slotOfKey[old] = 0;
         keyOfSlot[s] = key;
-        slotOfKey[key] = s;
+        slotOfKey[key] = s + 1;
         next = (next + 1) % nSlots;
     }
     tags[s] = tag ? *tag : 0;
@@ -326,9 +351,9 @@ char* DataStorage::putObject(int key, int* tag)
 void DataStorage::Reset()
 {
     std::lock_guard<std::recursive_mutex> lock(guard);
-    for (int k = 0; k < nKeys; ++k)
-        slotOfKey[k] = -1;
     for (int s = 0; s < nSlots; ++s) {
+        if (keyOfSlot[s] >= 0)
+            slotOfKey[keyOfSlot[s]] = 0;
         keyOfSlot[s] = -1;
         tags[s] = 0;
     }

@@ -87,7 +87,8 @@ public:
     // in FIFO order. The slot's tag becomes *tag (0 for null). Null for a
     // key outside 0..nKeys-1 or a cache without slots.
     char* putObject(int key, int* tag = nullptr);
-    // Forgets every key, keeps the memory (and the record bytes) and `next`.
+    // Forgets every key, keeps the memory (and the record bytes) and `next`;
+    // its cost grows with the slots, not with the keys.
     void Reset();
     // Frees everything; every look-up then answers null.
     void Clear();
@@ -101,7 +102,10 @@ public:
     int recSize;
     int hdrLen;
     int ns;
-    int* slotOfKey;  // nKeys entries, -1 when not cached
+    // nKeys entries: the slot holding the key plus 1, 0 when not cached.
+    // Zero-filled memory marks every key empty, so sizing the cache for a
+    // file of millions of traces costs neither time nor touched memory.
+    int* slotOfKey;
     int* keyOfSlot;  // nSlots entries, -1 when free
     int* tags;       // nSlots entries
     char* data;      // nSlots * recSize bytes
@@ -109,6 +113,7 @@ public:
 
 private:
     void freeArrays();
+    bool keysMapped = false;  // slotOfKey came from mmap (large key counts)
 };
 
 // ---------------------------------------------------------------------------

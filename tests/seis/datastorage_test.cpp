@@ -29,7 +29,7 @@ TEST(DataStorage, InitSizesRecordsAndMarksEverythingEmpty)
     EXPECT_EQ(c.ns, 100);
     EXPECT_EQ(c.next, 0);
     for (int k = 0; k < 10; ++k)
-        EXPECT_EQ(c.slotOfKey[k], -1);
+        EXPECT_EQ(c.slotOfKey[k], 0);
     for (int s = 0; s < 4; ++s) {
         EXPECT_EQ(c.keyOfSlot[s], -1);
         EXPECT_EQ(c.tags[s], 0);
@@ -99,6 +99,8 @@ TEST(DataStorage, TagsAndReset)
     EXPECT_EQ(rec[0], 'x');  // the bytes stay for views still in use
     EXPECT_EQ(c.tags[0], 0);
     EXPECT_EQ(c.keyOfSlot[0], -1);
+    EXPECT_EQ(c.slotOfKey[2], 0);
+    EXPECT_EQ(c.slotOfKey[3], 0);
 }
 
 TEST(DataStorage, KeysOutsideTheRange)
