@@ -629,9 +629,10 @@ char* SeisFile::Tb(long long i)
 
 SeisTrExpr* SeisFile::exprFor(int idx)
 {
-    TrHdrDef& d = hdrDefs->list[idx];
+    // Read without detaching: another thread may read the same list.
+    const TrHdrDef& d = std::as_const(hdrDefs->list)[idx];
     if (QThread::currentThread() == thread())
-        return &d.expr;
+        return const_cast<SeisTrExpr*>(&d.expr);
     std::unique_ptr<SeisTrExpr>& e = threadExprs()[ExprKey{hdrDefs, idx}];
     if (!e || e->ExprString() != d.expr.ExprString())
         e.reset(new SeisTrExpr(d.expr));
@@ -708,15 +709,16 @@ double SeisFile::Rh(long long i, int idx)
 {
     if (!hdrDefs || idx < 0 || idx >= hdrDefs->list.size())
         return 0.0;
-    const TrHdrDef d = hdrDefs->list.at(idx);
-    if (d.fmt == 0)
+    const TrHdrDef& d = hdrDefs->list.at(idx);
+    const int fmt = d.fmt, pos = d.pos;
+    if (fmt == 0)
         return double(i + 1);
     if (!storedField(d, hdrLen))
         return 0.0;
     RawBuf buf;
     if (ReadRawTrace(buf.p, i, true) < 1)
         return 0.0;
-    return iFmt(d.fmt, buf.p, d.pos, swap);
+    return iFmt(fmt, buf.p, pos, swap);
 }
 
 double SeisFile::Rh(long long i, QString name)
@@ -818,7 +820,7 @@ char* SeisFile::MakeTrace(int& len, long long i, int outFlag, int outFmt, int, i
     const TrHdrDefList& target = it != TraceHdrsSet.sets.constEnd() ? it.value() : kNoList;
 
     if (hdrDefs) {
-        for (const TrHdrDef& d : hdrDefs->list) {
+        for (const TrHdrDef& d : std::as_const(hdrDefs->list)) {
             const int t = target.index.value(d.name, -1);
             if (t < 0 || t >= target.list.size())
                 continue;

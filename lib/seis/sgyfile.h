@@ -31,8 +31,9 @@ public:
     float* Ts(long long i) override;
     float GetSample(int j, const unsigned char* trace) override;
 
-    // Rs(i), then the trace's stored header bytes copied into out (hdrLen
-    // bytes) when samples were read and out is not null.
+    // Rs(i), then the first 240 stored header bytes of the trace copied into
+    // out (taken while the file is still locked) when samples were read and
+    // out is not null.
     float* Rs(long long i, unsigned char* out);
 
 protected:

@@ -1,0 +1,95 @@
+// Arbitrary bytes as a seismic file: each file class opens it and reads every
+// trace through the cache; the first traces and the last are also read field
+// by field, as raw bytes, as samples and as export traces. Nothing may crash,
+// hang or read out of bounds.
+#include "hdrdef.h"
+#include "sgyfile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+const std::string& scratchPath()
+{
+    static const std::string path = [] {
+        char tmpl[] = "/tmp/seisfile_fuzz_XXXXXX";
+        const int fd = ::mkstemp(tmpl);
+        if (fd >= 0)
+            ::close(fd);
+        return std::string(tmpl);
+    }();
+    return path;
+}
+
+void exercise(SeisFile& f)
+{
+    f.name = scratchPath();
+    f.useDelay = 1;
+    f.setActive(true);
+    if (!f.Active())
+        return;
+    volatile double sink = f.Co() + f.Si() + f.Tmax() + f.Jnk() + f.hed.val(7);
+    for (int k = 0; k < f.hed.count(); ++k)
+        sink = sink + f.hed.sval(k).size();
+    const int n = f.Nt();
+    for (long long i = 0; i < n; ++i) {
+        Ttr t = f.Tt(i);
+        if (t.smp && t.ns > 0)
+            sink = sink + t.smp[t.ns - 1] + t.dly;
+        // Every field and the export of a few traces; the others differ only
+        // in their bytes.
+        if (i >= 3 && i != n - 1) {
+            sink = sink + f.Th(i, 6);
+            continue;
+        }
+        for (int idx = 0; idx < f.ThCount(); ++idx)
+            sink = sink + f.Th(i, idx);
+        sink = sink + f.Rh(i, 3);
+        if (const float* s = f.Rs(i); s && f.Ns() > 0)
+            sink = sink + s[f.Ns() - 1];
+        unsigned char* raw = nullptr;
+        if (f.ReadRawTrace(raw, i, false) > 0)
+            sink = sink + raw[0];
+        delete[] raw;
+        for (int fmt : {1, 5}) {
+            int len = 0;
+            char* out = f.MakeTrace(len, i, fmt == 1 ? 1 : 0, fmt, 0, 0);
+            if (out && len > 0)
+                sink = sink + out[len - 1];
+            delete[] out;
+        }
+    }
+    f.Tt(n);
+    f.Tt(-1);
+    f.setActive(false);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FILE* out = std::fopen(scratchPath().c_str(), "wb");
+    if (!out)
+        return 0;
+    if (size)
+        std::fwrite(data, 1, size, out);
+    std::fclose(out);
+    {
+        SgyFile f;
+        exercise(f);
+    }
+    {
+        SuFile f;
+        exercise(f);
+    }
+    {
+        CstFile f;
+        exercise(f);
+    }
+    return 0;
+}
