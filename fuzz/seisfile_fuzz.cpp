@@ -14,16 +14,24 @@
 
 namespace {
 
-const std::string& scratchPath()
-{
-    static const std::string path = [] {
+// One scratch file per process, removed at exit.
+struct Scratch {
+    Scratch()
+    {
         char tmpl[] = "/tmp/seisfile_fuzz_XXXXXX";
         const int fd = ::mkstemp(tmpl);
         if (fd >= 0)
             ::close(fd);
-        return std::string(tmpl);
-    }();
-    return path;
+        path = tmpl;
+    }
+    ~Scratch() { ::unlink(path.c_str()); }
+    std::string path;
+};
+
+const std::string& scratchPath()
+{
+    static const Scratch scratch;
+    return scratch.path;
 }
 
 void exercise(SeisFile& f)
