@@ -10,6 +10,7 @@ function(vemlor_add_test name)
   add_executable(${name} ${T_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE VEMLOR_TESTDATA="${VEMLOR_TESTDATA}")
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/common)
   add_test(NAME ${name} COMMAND ${name})
   set(env "QT_QPA_PLATFORM=offscreen"
           "VEMLOR_TESTDATA=${VEMLOR_TESTDATA}"

@@ -1,4 +1,5 @@
 #include "util2.h"
+#include "vemlortest.h"
 
 #include <QDir>
 #include <QFile>
@@ -174,9 +175,7 @@ TEST_F(Recognise, Cst)
 // Files written by another library: every one is recognised as what it is.
 TEST(RecogniseRealFiles, AgreeWithTheOtherLibrary)
 {
-    const QString root = QString::fromLocal8Bit(qEnvironmentVariableIsSet("VEMLOR_TESTDATA")
-                                                    ? qgetenv("VEMLOR_TESTDATA")
-                                                    : QByteArray(VEMLOR_TESTDATA));
+    const QString root = vemlortest::testDataDir();
     QFile jf(QDir(root).filePath("expected.json"));
     if (!jf.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no test data in " << root.toStdString();
     const QJsonObject all = QJsonDocument::fromJson(jf.readAll()).object();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vemlortest.h"
+
 #include <QApplication>
 #include <QImage>
 
@@ -16,29 +18,7 @@
 
 namespace {
 
-// One application for the whole run, ended before the static objects of
-// the libraries go away.
-class QtRun : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char arg0[] = "annot_axis_test";
-        static char* argv[] = {arg0, nullptr};
-        app = new QApplication(argc, argv);
-    }
-    void TearDown() override { delete app; }
-    QApplication* app = nullptr;
-};
-QtRun* const qtRun = static_cast<QtRun*>(::testing::AddGlobalTestEnvironment(new QtRun));
-
-QApplication& App()
-{
-    return *qtRun->app;
-}
+using vemlortest::App;
 
 constexpr QRgb kWhite = 0xFFFFFFFFu;
 constexpr QRgb kBlack = 0xFF000000u;

@@ -5,8 +5,8 @@
 #define VEMLOR_GFX_TESTUTIL_H
 
 #include "gfx.h"
+#include "vemlortest.h"
 
-#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QRect>
@@ -21,31 +21,6 @@
 #include <vector>
 
 namespace gfxtest {
-
-class QtEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (!qApp) {
-            static int argc = 1;
-            static char name[] = "gfx_test";
-            static char* argv[] = {name, nullptr};
-            app = new QApplication(argc, argv);
-        }
-    }
-    void TearDown() override
-    {
-        delete app;
-        app = nullptr;
-    }
-
-private:
-    QApplication* app = nullptr;
-};
-
-[[maybe_unused]] static ::testing::Environment* const qtEnv =
-    ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 using Pixels = std::set<std::pair<int, int>>;
 

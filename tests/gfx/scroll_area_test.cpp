@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vemlortest.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,31 +20,10 @@
 
 namespace {
 
-// One application for the whole run, ended before the static objects of
-// the libraries go away.
-class QtRun : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char arg0[] = "scroll_area_test";
-        static char* argv[] = {arg0, nullptr};
-        app = new QApplication(argc, argv);
-        qRegisterMetaType<QMouseEvent*>();
-        qRegisterMetaType<QKeyEvent*>();
-    }
-    void TearDown() override { delete app; }
-    QApplication* app = nullptr;
-};
-QtRun* const qtRun = static_cast<QtRun*>(::testing::AddGlobalTestEnvironment(new QtRun));
+using vemlortest::App;
 
-QApplication& App()
-{
-    return *qtRun->app;
-}
+// The spies below carry event pointers across signals.
+[[maybe_unused]] const int kEventMetaTypes = (qRegisterMetaType<QMouseEvent*>(), qRegisterMetaType<QKeyEvent*>(), 0);
 
 class ScrollArea : public ::testing::Test
 {

@@ -1,3 +1,4 @@
+#include "vemlortest.h"
 #include "myhugetable.h"
 
 #include <gtest/gtest.h>
@@ -16,23 +17,6 @@
 
 namespace {
 
-class QtEnv : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "myhugetable_test";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app;
-};
-const auto* env = ::testing::AddGlobalTestEnvironment(new QtEnv);
 
 constexpr qint64 kTenBillion = 10000000000LL;
 

@@ -1,3 +1,4 @@
+#include "vemlortest.h"
 #include "mystringtable.h"
 
 #include <gtest/gtest.h>
@@ -12,23 +13,6 @@
 
 namespace {
 
-class QtEnv : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "mystringtable_test";
-        static char* argv[] = {name, nullptr};
-        app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> app;
-};
-const auto* env = ::testing::AddGlobalTestEnvironment(new QtEnv);
 
 // A shown table of `rows` x `cols` cells "r<row>c<col>".
 class StringTable : public ::testing::Test {
