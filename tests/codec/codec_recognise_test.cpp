@@ -1,5 +1,5 @@
 #include "util2.h"
-#include "vemlortest.h"
+#include "testdata.h"
 
 #include <QDir>
 #include <QFile>

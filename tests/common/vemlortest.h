@@ -1,10 +1,9 @@
-// Shared by the test programs: one QApplication per program and the folder of
-// real seismic files.
+// Shared by the widget test programs: one QApplication per program.
 #ifndef VEMLOR_TEST_H
 #define VEMLOR_TEST_H
 
 #include <QApplication>
-#include <QString>
+#include "testdata.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +32,6 @@ inline QtAppEnvironment* const qtApp =
     static_cast<QtAppEnvironment*>(::testing::AddGlobalTestEnvironment(new QtAppEnvironment));
 
 inline QApplication& App() { return *qtApp->app; }
-
-// VEMLOR_TESTDATA from the environment, else the folder the build was told.
-inline QString testDataDir()
-{
-    const QString env = qEnvironmentVariable("VEMLOR_TESTDATA");
-    return env.isEmpty() ? QString::fromLocal8Bit(VEMLOR_TESTDATA) : env;
-}
 
 } // namespace vemlortest
 
