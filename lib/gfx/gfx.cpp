@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 using i128 = __int128;
@@ -635,6 +639,351 @@ void Gfx::band(int x1, const int* s1, const int* r1, int count1, const Amp& amp1
         const int64_t step = ((right - left) * 65536) / width;
         int64_t acc = left * 65536 + (from - first) * step;
         for (int64_t c = from; c <= to; ++c, acc += step) p[c] = pal[acc >> 16] | 0xFF000000u;
+    }
+}
+
+namespace {
+
+// colourIndex over a run of amplitudes, a few at a time. NaN becomes 0
+// before the clamps (as in colourIndex), the rounding adds +-0.5 by the sign
+// and truncates, and the final clamp to 0..255 is the saturation of the
+// packing to bytes: the same operations in double as the scalar form.
+#if defined(__SSE2__)
+inline void colourIndexTail(const float* amp, size_t i, size_t n, double gain, uint8_t* out)
+{
+    for (; i < n; ++i) out[i] = (uint8_t)colourIndex(amp[i], gain);
+}
+
+#define VEMLOR_AVX2 __attribute__((target("avx2")))
+
+VEMLOR_AVX2 inline __m128i colourIndex4(const float* a, double gain)
+{
+    const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
+    __m256d v = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(a)), _mm256_set1_pd(gain));
+    v = _mm256_and_pd(v, _mm256_cmp_pd(v, v, _CMP_ORD_Q));
+    v = _mm256_max_pd(_mm256_min_pd(v, _mm256_set1_pd(200.0)), _mm256_set1_pd(-200.0));
+    const __m256d pos = _mm256_cmp_pd(v, zero, _CMP_GT_OQ);
+    v = _mm256_add_pd(v, _mm256_blendv_pd(_mm256_set1_pd(-0.5), half, pos));
+    return _mm256_cvttpd_epi32(v);
+}
+
+VEMLOR_AVX2 void colourIndexRunAvx2(const float* amp, size_t n, double gain, uint8_t* out)
+{
+    const __m128i mid = _mm_set1_epi16(128);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i w = _mm_add_epi16(_mm_packs_epi32(colourIndex4(amp + i, gain), colourIndex4(amp + i + 4, gain)), mid);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(w, w));
+    }
+    colourIndexTail(amp, i, n, gain, out);
+}
+
+void colourIndexRunSse2(const float* amp, size_t n, double gain, uint8_t* out)
+{
+    const __m128d g = _mm_set1_pd(gain), lo = _mm_set1_pd(-200.0), hi = _mm_set1_pd(200.0);
+    const __m128d half = _mm_set1_pd(0.5), mhalf = _mm_set1_pd(-0.5), zero = _mm_setzero_pd();
+    const __m128i mid = _mm_set1_epi16(128);
+    auto two = [&](const float* a) {
+        __m128d v = _mm_mul_pd(_mm_cvtps_pd(_mm_setr_ps(a[0], a[1], 0.0f, 0.0f)), g);
+        v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
+        v = _mm_max_pd(_mm_min_pd(v, hi), lo);
+        const __m128d pos = _mm_cmpgt_pd(v, zero);
+        v = _mm_add_pd(v, _mm_or_pd(_mm_and_pd(pos, half), _mm_andnot_pd(pos, mhalf)));
+        return _mm_cvttpd_epi32(v);  // two ints in the low half
+    };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_unpacklo_epi64(two(amp + i), two(amp + i + 2));
+        const __m128i b = _mm_unpacklo_epi64(two(amp + i + 4), two(amp + i + 6));
+        const __m128i w = _mm_add_epi16(_mm_packs_epi32(a, b), mid);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(w, w));
+    }
+    colourIndexTail(amp, i, n, gain, out);
+}
+
+void colourIndexRun(const float* amp, size_t n, double gain, uint8_t* out)
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        colourIndexRunAvx2(amp, n, gain, out);
+    else
+        colourIndexRunSse2(amp, n, gain, out);
+}
+#else
+void colourIndexRun(const float* amp, size_t n, double gain, uint8_t* out)
+{
+    for (size_t i = 0; i < n; ++i) out[i] = (uint8_t)colourIndex(amp[i], gain);
+}
+#endif
+
+// n / d truncated towards zero, for |n| < 2^24 and d >= 1, by a division in
+// double, which is several times cheaper than a 64-bit one and exact here:
+// a quotient of 1 or more is at least 1/d > 2^-24 from any integer it is not
+// equal to, far beyond the rounding error, and one below 1 stays below 1.
+inline int64_t quotient24(int64_t n, int64_t d)
+{
+    return (int64_t)((double)n / (double)d);
+}
+
+}  // namespace
+
+void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* bands, size_t count,
+                       const std::function<Ttr(int64_t)>& trace, int xmin, int xmax, double gain)
+{
+    if (count == 0) return;
+    // Band by band where some row of the band has no map segment (a map of
+    // one entry): the plan below needs every row reached.
+    auto oneByOne = [&]() {
+        for (size_t b = 0; b < count; ++b) {
+            const Ttr a = trace(bands[b].t1), c = trace(bands[b].t2);
+            if (a.hdr && c.hdr)
+                band(bands[b].x1, s, r, n, TraceAmp(a), bands[b].x2, s, r, n, TraceAmp(c), xmin, xmax, gain);
+        }
+    };
+    if (n < 2) {
+        oneByOne();
+        return;
+    }
+    // The rows of every band: both traces share the map.
+    int lo, hi;
+    if (!RangeIntersect(r[0], r[n - 1], r[0], r[n - 1], lo, hi)) return;
+    lo = std::max(lo, oy);
+    hi = (int)std::min<int64_t>(hi, (int64_t)oy + h);
+    if (hi < lo) return;
+    const int64_t rowLo = std::max<int64_t>(lo, (int64_t)oy + clipT), rowHi = std::min<int64_t>(hi, (int64_t)oy + clipB);
+    if (rowHi < rowLo) return;
+    const size_t rows = (size_t)(rowHi - rowLo + 1);
+
+    // The plan: for each row, the map point that the per-row preparation of
+    // a trace leaves there (the last segment to reach the row wins), as
+    // entries and a position in a segment, so that a trace's indices follow
+    // from its indices per entry without stepping the map again.
+    planRows.assign(rows, PlanStep{0, -1, -1, 0, 1, nullptr});
+    auto put = [&](int64_t row, int ea, int eb, int64_t k, int64_t d) {
+        planRows[(size_t)(row - rowLo)] = PlanStep{(int)(row - rowLo), ea, eb, k, d, nullptr};
+    };
+    for (int j = 0; j + 1 < n; ++j) {
+        const int64_t r0 = r[j], r1 = r[j + 1];
+        if ((r0 < rowLo && r1 < rowLo) || (r0 > rowHi && r1 > rowHi)) continue;
+        if (r0 == r1) {
+            put(r0, j, j, 0, 1);
+            continue;
+        }
+        const bool down = r0 < r1;
+        const int64_t ra = down ? r0 : r1, D = down ? r1 - r0 : r0 - r1;
+        const int ea = down ? j : j + 1, eb = down ? j + 1 : j;
+        if (D == 1) {
+            if (ra >= rowLo) put(ra, ea, ea, 0, 1);
+            if (ra + 1 <= rowHi) put(ra + 1, eb, eb, 0, 1);
+            continue;
+        }
+        const int64_t k0 = std::max<int64_t>(0, rowLo - ra), k1 = std::min<int64_t>(D, rowHi - ra);
+        for (int64_t k = k0; k <= k1; ++k) put(ra + k, ea, eb, k, D);
+    }
+    int emin = n, emax = -1;
+    planSteps.clear();
+    for (const PlanStep& p : planRows) {
+        if (p.ea < 0) {
+            oneByOne();
+            return;
+        }
+        emin = std::min({emin, p.ea, p.eb});
+        emax = std::max({emax, p.ea, p.eb});
+        if (p.k != 0) planSteps.push_back(p);
+    }
+    planEntry.resize(rows);
+    for (size_t j = 0; j < rows; ++j) planEntry[j] = planRows[j].ea - emin;
+    // A map has segments of one or two heights (three at most near the
+    // ends): for those, the 16.16 step of every index difference is looked
+    // up rather than divided for each trace.
+    const int kTables = 4;
+    planTables.resize((size_t)kTables * 511);
+    int64_t tableD[kTables] = {};
+    int tables = 0;
+    for (PlanStep& p : planSteps) {
+        p.ea -= emin;
+        p.eb -= emin;
+        int t = 0;
+        while (t < tables && tableD[t] != p.d) ++t;
+        if (t == tables && tables < kTables) {
+            tableD[t] = p.d;
+            for (int64_t delta = -255; delta <= 255; ++delta)
+                planTables[(size_t)(t * 511 + 255 + delta)] = (int32_t)((delta * 65536) / p.d);
+            ++tables;
+        }
+        p.steps = t < tables ? planTables.data() + t * 511 + 255 : nullptr;
+    }
+
+    // One trace's index column: its indices per entry, then per row.
+    const size_t ne = (size_t)(emax - emin + 1);
+    entryAmp.resize(ne);
+    entryIdx.resize(ne);
+    int64_t smin = INT64_MAX, smax = INT64_MIN;
+    for (int e = emin; e <= emax; ++e) smin = std::min<int64_t>(smin, s[e]), smax = std::max<int64_t>(smax, s[e]);
+    const int* se = s + emin;
+    bool consecutive = true;  // entries on successive samples: the amplitudes are the trace's own run
+    for (size_t i = 1; i < ne && consecutive; ++i) consecutive = (int64_t)se[i] == (int64_t)se[0] + (int64_t)i;
+    // The columns of one group of traces are kept row by row, kSlots bytes
+    // a row, so that writing a row of the picture reads one short run.
+    const size_t kSlots = 32;
+    auto column = [&](const Ttr& t, uint8_t* out) {
+        const float* a = entryAmp.data();
+        const int64_t dly = t.dly, ns = t.smp ? t.ns : 0;
+        if (smin - dly >= 0 && smax - dly < ns) {
+            if (consecutive) {
+                a = t.smp + (se[0] - dly);
+            } else {
+                for (size_t i = 0; i < ne; ++i) entryAmp[i] = t.smp[(int64_t)se[i] - dly];
+            }
+        } else {
+            const TraceAmp amp(t);
+            for (size_t i = 0; i < ne; ++i) entryAmp[i] = amp(se[i]);
+        }
+        colourIndexRun(a, ne, gain, entryIdx.data());
+        const uint8_t* ci = entryIdx.data();
+        const int* pe = planEntry.data();
+        for (size_t j = 0; j < rows; ++j) out[j * kSlots] = ci[pe[j]];
+        for (const PlanStep& p : planSteps) {
+            const int64_t ia = ci[p.ea], ib = ci[p.eb];
+            const int64_t step = p.steps ? p.steps[ib - ia] : ((ib - ia) * 65536) / p.d;
+            out[(size_t)p.row * kSlots] = (uint8_t)((ia * 65536 + p.k * step) >> 16);
+        }
+    };
+
+    uint32_t colour[256];
+    for (int i = 0; i < 256; ++i) colour[i] = pal[i] | 0xFF000000u;
+
+    // Groups of bands, as many as the slots hold: the index columns of a
+    // group's traces stay in the cache while the group's rows are written.
+    columns.resize(kSlots * rows);
+    uint8_t* cols = columns.data();
+    bool haveLast = false, lastValid = false;
+    int64_t lastTrace = 0;
+    size_t lastSlot = 0;
+    size_t b = 0;
+    while (b < count) {
+        size_t used = 0;
+        if (haveLast) {  // the chain goes on from the last trace of the previous group
+            if (lastSlot != 0)
+                for (size_t j = 0; j < rows; ++j) cols[j * kSlots] = cols[j * kSlots + lastSlot];
+            lastSlot = 0;
+            used = 1;
+        }
+        // A trace is read once, at its first band, and its column built at
+        // once, so no trace view outlives the next read.
+        auto slotOf = [&](int64_t t, bool& valid) -> int {
+            if (!(haveLast && t == lastTrace)) {
+                const Ttr v = trace(t);
+                lastSlot = used++;
+                lastValid = v.hdr != nullptr;
+                lastTrace = t;
+                haveLast = true;
+                if (lastValid) column(v, cols + lastSlot);
+            }
+            valid = lastValid;
+            return (int)lastSlot;
+        };
+        densityOps.clear();
+        for (; b < count && used + 2 <= kSlots; ++b) {
+            const DensityBand& d = bands[b];
+            int64_t c1 = (int64_t)d.x1 - ox, c2 = (int64_t)d.x2 - ox;
+            const bool swapped = c1 > c2;
+            if (swapped) std::swap(c1, c2);
+            if ((c1 < 0 && c2 - 1 < 0) || (c1 > w && c2 - 1 > w)) continue;
+            // What the band writes on each of its rows, with the traces at
+            // c1 and c2 as roles 1 and 2.
+            DensityOp ops[2];
+            int roles[2][2] = {};
+            int nops = 0;
+            if (c1 == c2 - 1) {
+                if (c1 < clipL || c1 > clipR) continue;
+                ops[0] = DensityOp{c1, c1, c1, 0, 0, 0};
+                roles[0][0] = 1;
+                nops = 1;
+            } else {
+                const bool same = c1 == c2;
+                const int64_t first = same ? c2 - 1 : c1, last = same ? c1 : c2 - 1;
+                const int64_t from = std::max<int64_t>({first, (int64_t)xmin, (int64_t)clipL});
+                const int64_t to = std::min<int64_t>({last, (int64_t)xmax, (int64_t)clipR});
+                if (from > to) continue;
+                const int leftRole = same ? 2 : 1, rightRole = same ? 1 : 2;
+                if (last - first == 1) {
+                    // The step is the whole difference: each column takes
+                    // its own trace's index.
+                    if (from == first) {
+                        ops[nops] = DensityOp{first, first, first, 0, 0, 0};
+                        roles[nops++][0] = leftRole;
+                    }
+                    if (to == last) {
+                        ops[nops] = DensityOp{last, last, last, 0, 0, 0};
+                        roles[nops++][0] = rightRole;
+                    }
+                } else {
+                    ops[0] = DensityOp{first, from, to, last - first, 0, 0};
+                    roles[0][0] = leftRole;
+                    roles[0][1] = rightRole;
+                    nops = 1;
+                }
+            }
+            bool va, vb;
+            const int sa = slotOf(d.t1, va), sb = slotOf(d.t2, vb);
+            if (!va || !vb) continue;
+            const int byRole[3] = {0, swapped ? sb : sa, swapped ? sa : sb};
+            for (int i = 0; i < nops; ++i) {
+                ops[i].l = byRole[roles[i][0]];
+                ops[i].r = byRole[roles[i][1]];
+                densityOps.push_back(ops[i]);
+            }
+        }
+        if (densityOps.empty()) continue;
+
+        // Every row of a group is written the same way: the wider bands in
+        // their order, then each one-column pixel by the last band that
+        // writes its column (a wider band that comes later owns its columns,
+        // and an earlier wide band is overwritten anyway). One-column pixels
+        // on successive columns from successive slots make one run.
+        int64_t cmin = INT64_MAX, cmax = INT64_MIN;
+        for (const DensityOp& o : densityOps) cmin = std::min(cmin, o.from), cmax = std::max(cmax, o.to);
+        densityOwner.assign((size_t)(cmax - cmin + 1), -1);
+        wideOps.clear();
+        for (size_t i = 0; i < densityOps.size(); ++i) {
+            const DensityOp& o = densityOps[i];
+            for (int64_t c = o.from; c <= o.to; ++c) densityOwner[(size_t)(c - cmin)] = (int)i;
+            if (o.width > 0) wideOps.push_back(o);
+        }
+        densityRuns.clear();
+        for (int64_t c = cmin; c <= cmax; ++c) {
+            const int i = densityOwner[(size_t)(c - cmin)];
+            if (i < 0 || densityOps[(size_t)i].width > 0) continue;
+            const int slot = densityOps[(size_t)i].l;
+            if (!densityRuns.empty()) {
+                Run& last = densityRuns.back();
+                if (last.column + last.length == c && last.slot + last.length == slot) {
+                    ++last.length;
+                    continue;
+                }
+            }
+            densityRuns.push_back(Run{c, slot, 1});
+        }
+        for (size_t j = 0; j < rows; ++j) {
+            uint32_t* p = bits + (std::ptrdiff_t)(rowLo + (int64_t)j - oy) * stride;
+            const uint8_t* m = cols + j * kSlots;
+            for (const DensityOp& o : wideOps) {
+                const int64_t left = m[o.l], right = m[o.r];
+                if (left == right) {
+                    std::fill(p + o.from, p + o.to + 1, colour[left]);
+                    continue;
+                }
+                const int64_t step = quotient24((right - left) * 65536, o.width);
+                int64_t acc = left * 65536 + (o.from - o.first) * step;
+                for (int64_t c = o.from; c <= o.to; ++c, acc += step) p[c] = colour[acc >> 16];
+            }
+            for (const Run& u : densityRuns) {
+                uint32_t* q = p + u.column;
+                const uint8_t* v = m + u.slot;
+                for (int i = 0; i < u.length; ++i) q[i] = colour[v[i]];
+            }
+        }
     }
 }
 

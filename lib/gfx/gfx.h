@@ -26,6 +26,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct Ttr;
@@ -123,6 +124,20 @@ public:
     const QImage& Image() const { return img; }
 
 private:
+    // The section draws all its colour bands in one pass over one map.
+    friend class GfxObjSeisSect;
+    // Band between traces t1 at view column x1 and t2 at x2, as one
+    // Draw2ColorTraceTB call would draw it.
+    struct DensityBand {
+        int x1, x2;
+        int64_t t1, t2;
+    };
+    // Draws the bands, in order, exactly as Draw2ColorTraceTB would draw each
+    // with (s, r, n) as both maps; trace(t) gives the view of trace t, which
+    // is read once per band chain and used before the next is asked for.
+    void densityBands(const int* s, const int* r, int n, const DensityBand* bands, size_t count,
+                      const std::function<Ttr(int64_t)>& trace, int xmin, int xmax, double gain);
+
     template <class Amp>
     void wiggle(int x, const int* s, const int* r, int n, const Amp& amp, int fill, double scale, int clip,
                 int fillRgb, int lineRgb);
@@ -153,6 +168,33 @@ private:
     // between calls so that a band allocates nothing once the canvas has
     // seen the visible height.
     std::vector<int> idx1, idx2;
+    // Work memory of densityBands, kept between paints: the row plan of the
+    // map, one trace's amplitudes and indices per map entry, and the index
+    // columns of the traces of one group of bands.
+    struct PlanStep {
+        int row, ea, eb;  // row of the band; entries of its upper and lower segment ends
+        int64_t k, d;     // row k of a segment d rows high; k 0: entry ea itself
+        const int32_t* steps;  // steps by index difference for this d, or null
+    };
+    // One band of a group reduced to what each of its rows writes.
+    struct DensityOp {
+        int64_t first, from, to, width;  // width 0: the one column first, straight from l
+        int l, r;                        // slots of the left and right traces' index columns
+    };
+    // Successive columns that take successive slots' indices.
+    struct Run {
+        int64_t column;
+        int slot, length;
+    };
+    std::vector<PlanStep> planRows, planSteps;
+    std::vector<int> planEntry;
+    std::vector<int32_t> planTables;
+    std::vector<float> entryAmp;
+    std::vector<uint8_t> entryIdx;
+    std::vector<uint8_t> columns;
+    std::vector<DensityOp> densityOps, wideOps;
+    std::vector<int> densityOwner;
+    std::vector<Run> densityRuns;
     QFont font;
     QImage img;
     QPainter* target = nullptr;

@@ -139,16 +139,20 @@ void GfxObjSeisSect::DoDraw()
                 g->Draw2ColorTraceTB(Trunc(p0 - half), ms, mr, n, t, Trunc(p0 + half), ms, mr, n, t, xmin, xmax, gc,
                                      0);
         } else {
+            // The bands between neighbouring traces of distinct positions,
+            // drawn in one pass that reads each trace once.
+            bands.clear();
             int64_t prev = first - 2;
             double p = px(s->Tp((int)prev));
             for (int64_t j = first - 1; j <= last + 1; ++j) {
                 const double q = px(s->Tp((int)j));
                 if (q == p || !inExtent(j)) continue;
-                const Ttr a = s->Tt(prev), b = s->Tt(j);
-                if (a.hdr && b.hdr) g->Draw2ColorTraceTB(Trunc(p), ms, mr, n, a, Trunc(q), ms, mr, n, b, xmin, xmax, gc, 0);
+                bands.push_back(Gfx::DensityBand{Trunc(p), Trunc(q), prev, j});
                 prev = j;
                 p = q;
             }
+            g->densityBands(ms, mr, n, bands.data(), bands.size(), [s](int64_t t) { return s->Tt(t); }, xmin, xmax,
+                            gc);
         }
     }
 

@@ -5,6 +5,7 @@
 #ifndef VEMLOR_GFXOBJSEISSECT_H
 #define VEMLOR_GFXOBJSEISSECT_H
 
+#include "gfx.h"
 #include "gfxobj.h"
 
 #include <vector>
@@ -35,6 +36,7 @@ public:
 private:
     std::vector<int> mapS, mapR;
     int entries = 0;
+    std::vector<Gfx::DensityBand> bands;  // colour bands of one draw, kept for their memory
 };
 
 #endif
