@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -369,4 +370,77 @@ TEST_F(HugeTable, ColumnRecordsAndOutOfRangeIndices)
     ASSERT_EQ(rows.count(), 1);
     EXPECT_EQ(rows.at(0).at(0).toLongLong(), 7);
     EXPECT_EQ(rows.at(0).at(1).toInt(), 3);
+}
+
+TEST_F(HugeTable, CurrentRowIsALightGreyBandAcrossEveryColumn)
+{
+    build(20, {100, 0, 0});
+    t->setCurRow(3);
+    const QImage img = body->grab().toImage();
+    const QColor grey(Qt::lightGray);
+    // Inside the cells of row 3 (clear of outline and text) the band shows.
+    for (int x : {50, 150, 250}) {
+        EXPECT_EQ(QColor(img.pixel(x, 3 * 18 + 16)), grey) << x;
+        EXPECT_NE(QColor(img.pixel(x, 4 * 18 + 16)), grey) << x;
+        EXPECT_NE(QColor(img.pixel(x, 2 * 18 + 16)), grey) << x;
+    }
+    // Each cell is outlined with the default pen, from its first to its last pixel.
+    EXPECT_EQ(QColor(img.pixel(50, 3 * 18)), QColor(Qt::black));
+    EXPECT_EQ(QColor(img.pixel(50, 3 * 18 + 17)), QColor(Qt::black));
+    EXPECT_EQ(QColor(img.pixel(99, 3 * 18 + 9)), QColor(Qt::black));
+    EXPECT_EQ(QColor(img.pixel(100, 3 * 18 + 9)), QColor(Qt::black));
+}
+
+TEST_F(HugeTable, HeaderStripSpacerCornerAndLineEdit)
+{
+    build(1000, std::vector<int>(10, 60));
+    EXPECT_EQ(header->height(), 20);
+    EXPECT_EQ(header->parentWidget()->height(), 18);
+    QWidget* spacer = nullptr;
+    for (QWidget* w : header->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != header)
+            spacer = w;
+    ASSERT_NE(spacer, nullptr);
+    EXPECT_EQ(spacer->width(), 17);
+    EXPECT_TRUE(spacer->autoFillBackground());
+    EXPECT_TRUE(header->autoFillBackground());
+
+    // Both bars shown: the corner filler between them shows too.
+    ASSERT_TRUE(vBar->isVisible());
+    ASSERT_TRUE(hBar->isVisible());
+    QWidget* corner = vBar->parentWidget()->childAt(vBar->geometry().left() + 1, hBar->geometry().top() + 1);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_TRUE(corner->isVisible());
+    EXPECT_TRUE(corner->autoFillBackground());
+    t->setColCount(1);
+    EXPECT_FALSE(hBar->isVisible());
+    EXPECT_FALSE(corner->isVisible());
+
+    // The body's line edit starts hidden and hides again when editing ends.
+    QLineEdit* ed = body->findChild<QLineEdit*>();
+    ASSERT_NE(ed, nullptr);
+    EXPECT_FALSE(ed->isVisible());
+    ed->show();
+    emit ed->editingFinished();
+    EXPECT_FALSE(ed->isVisible());
+}
+
+namespace {
+QStringList debugLines;
+void collectDebug(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type == QtDebugMsg)
+        debugLines << msg;
+}
+}  // namespace
+
+TEST_F(HugeTable, HeaderPressWritesTheColumnToTheDebugOutput)
+{
+    build(5, {60, 60});
+    debugLines.clear();
+    const QtMessageHandler old = qInstallMessageHandler(collectDebug);
+    QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, QPoint(70, 5));
+    QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, QPoint(header->width() - 1, 5));
+    qInstallMessageHandler(old);
+    EXPECT_EQ(debugLines, QStringList({"c=1", "c=-1"}));
 }

@@ -415,3 +415,36 @@ TEST_F(StringTable, CellColoursAndSelectionColourPaint)
     t->setHideFoc(true);
     EXPECT_TRUE(t->HideFoc());
 }
+
+TEST_F(StringTable, BuiltWithFixedHeaderSectionsAndSingleRowSelection)
+{
+    build(3, 2);
+    QHeaderView* h = t->horizontalHeader();
+    EXPECT_NE(qobject_cast<MyHeaderView*>(h), nullptr);
+    EXPECT_TRUE(h->sectionsClickable());
+    EXPECT_EQ(h->sectionResizeMode(0), QHeaderView::Fixed);
+    EXPECT_EQ(h->minimumSectionSize(), 1);
+    EXPECT_FALSE(h->highlightSections());
+    EXPECT_EQ(h->defaultAlignment(), Qt::AlignLeft);
+    EXPECT_EQ(t->verticalHeader()->defaultSectionSize(), 18);
+    EXPECT_FALSE(t->wordWrap());
+    EXPECT_EQ(t->selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(t->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(t->styleSheet(), "QHeaderView::section { background-color:lightgrey }");
+    EXPECT_NE(qobject_cast<MyStringTableDelegate*>(t->itemDelegate()), nullptr);
+    EXPECT_EQ(m()->parent(), t.get());
+    EXPECT_EQ(t->itemDelegate()->parent(), t.get());
+    EXPECT_FALSE(t->SelColor().isValid());
+    EXPECT_FALSE(t->HideFoc());
+
+    // Keys act only on a selected row: without one, Return activates nothing.
+    ASSERT_FALSE(t->selectionModel()->hasSelection());
+    QSignalSpy rows(t.get(), &MyStringTable::rowEvent);
+    QTest::keyClick(t.get(), Qt::Key_Return);
+    EXPECT_EQ(rows.count(), 0);
+    click(1, 0);
+    rows.clear();
+    QTest::keyClick(t.get(), Qt::Key_Return);
+    ASSERT_EQ(rows.count(), 1);
+    EXPECT_EQ(rows.at(0).at(1).toInt(), 2);
+}
