@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -447,4 +448,40 @@ TEST_F(StringTable, BuiltWithFixedHeaderSectionsAndSingleRowSelection)
     QTest::keyClick(t.get(), Qt::Key_Return);
     ASSERT_EQ(rows.count(), 1);
     EXPECT_EQ(rows.at(0).at(1).toInt(), 2);
+}
+
+TEST_F(StringTable, DelegateTintsTheSelectionAndCanHideTheFocusFrame)
+{
+    build(2, 1);
+    QAbstractItemDelegate* d = t->itemDelegate();
+    const QModelIndex idx = m()->index(0, 0);
+    t->setCell(0, 0, "");
+    auto render = [&](QStyle::State state) {
+        QImage img(60, 18, QImage::Format_ARGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        QStyleOptionViewItem opt;
+        opt.initFrom(t->viewport());
+        opt.rect = QRect(0, 0, 60, 18);
+        opt.state = state | QStyle::State_Enabled | QStyle::State_Active;
+        opt.widget = t.get();
+        d->paint(&p, opt, idx);
+        p.end();
+        return img;
+    };
+    const QStyle::State focus = QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    const QImage plain = render(QStyle::State_None);
+    const QImage focused = render(focus);
+    ASSERT_NE(plain, focused);  // the style draws a focus frame
+    t->setHideFoc(true);
+    EXPECT_EQ(render(focus), plain);
+    t->setHideFoc(false);
+
+    // A translucent selection colour is laid over the unselected look.
+    t->setSelColor(QColor(255, 0, 0, 128));
+    const QImage tinted = render(QStyle::State_Selected);
+    const QColor px(tinted.pixel(30, 9));
+    EXPECT_EQ(px.red(), 255);
+    EXPECT_NEAR(px.green(), 127, 2);
+    EXPECT_NEAR(px.blue(), 127, 2);
 }
