@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -818,10 +819,11 @@ char* substr(char* dst, const char* s, int start, int count, int dstSize)
 {
     if (!dst || dstSize < 1) return dst;
     dst[0] = 0;
-    if (!s || start < 0 || count <= 0) return dst;
+    if (!s || start < 0 || count == 0) return dst;
     const size_t n = std::strlen(s);
     if (size_t(start) >= n) return dst;
-    size_t m = std::min(n - size_t(start), size_t(count));
+    size_t m = n - size_t(start);
+    if (count > 0) m = std::min(m, size_t(count));
     m = std::min(m, size_t(dstSize - 1));
     std::memcpy(dst, s + start, m);
     dst[m] = 0;
@@ -838,11 +840,12 @@ int substr(const char* s, int start, int count, char* dst, int dstSize)
 
 namespace util2_aux {
 
-// Room for the part of s that substr can take, however large count is.
+// Room for the part of s that substr can take, however large count is (a
+// count below 0 takes the rest of s).
 int partSize(const char* s, int count)
 {
     const size_t n = s ? std::strlen(s) : 0;
-    return int(std::min(size_t(std::max(count, 0)), n)) + 1;
+    return int(count < 0 ? n : std::min(size_t(count), n)) + 1;
 }
 
 } // namespace util2_aux
@@ -888,6 +891,7 @@ char* trim(char* s)
 void strncpy1(void* dst, const void* src, int n, int dstSize)
 {
     if (!dst || dstSize < 1) return;
+    if (src && n < 0) n = int(std::min(std::strlen(static_cast<const char*>(src)), size_t(INT_MAX)));
     const size_t m = (src && n > 0) ? std::min(size_t(n), size_t(dstSize - 1)) : 0;
     if (m) std::memcpy(dst, src, m);
     static_cast<char*>(dst)[m] = 0;
@@ -900,7 +904,8 @@ int strncmp(const void* a, const void* b, size_t n)
 
 const char* memstr(const char* buf, int n, const char* str)
 {
-    if (!buf || !str || n < 0) return nullptr;
+    if (!buf || !str) return nullptr;
+    if (n < 0) n = int(std::min(std::strlen(buf), size_t(INT_MAX)));
     const size_t m = std::strlen(str);
     if (m == 0) return buf;
     if (m > size_t(n)) return nullptr;

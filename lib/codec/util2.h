@@ -226,8 +226,9 @@ double VertPtDist(double x1, double y1, double x2, double y2, double px, double 
 
 // ---- text scanning ------------------------------------------------------
 // Positions are 0-based indexes into NUL-terminated strings; a start k below
-// 0 or at or past the end finds nothing. Whitespace is blank, tab, carriage
-// return and line feed.
+// 0 or at or past the end finds nothing. A length (count) below 0 stands
+// for the string's length. Whitespace is blank, tab, carriage return and
+// line feed.
 bool isnumeric(const char* s);     // only decimal digits (also "")
 bool is_str_empty(const char* s);  // only whitespace (also "")
 // First non-whitespace index at or after k, or -1.

@@ -152,7 +152,9 @@ TEST(AuxText, Substr)
 {
     struct C { const char* s; int start, count, size; const char* out0, *out1; } cases[] = {
         {"hello", 1, 3, 16, "ell", "hel"}, {"hello", 3, 10, 16, "lo", "llo"}, {"hello", 5, 2, 16, "", "o"},
-        {"hello", 0, 5, 3, "he", ""},      {"hello", -1, 2, 16, "", ""},      {"hello", 2, -1, 16, "", ""},
+        {"hello", 0, 5, 3, "he", ""},      {"hello", -1, 2, 16, "", ""},      {"hello", 2, 0, 16, "", ""},
+        // A count below 0 stands for the string's length: the rest of s.
+        {"hello", 2, -1, 16, "llo", "ello"}, {"hello", 1, -5, 3, "el", "he"},
     };
     for (const C& c : cases) {
         Guarded g(c.size);
@@ -178,6 +180,11 @@ TEST(AuxText, Numbers)
     err = 4;
     EXPECT_EQ(getdbl("1.5", 3, 2, &err), 0.0);
     EXPECT_EQ(err, 5);
+    // A count below 0 reads to the end of the string.
+    err = 0;
+    EXPECT_EQ(getlng("ab1234", 2, -1, &err), 1234);
+    EXPECT_EQ(getdbl("x-0.25", 1, -3, &err), -0.25);
+    EXPECT_EQ(err, 0);
 }
 
 TEST(AuxText, TrimCopyCompareSearch)
@@ -197,6 +204,13 @@ TEST(AuxText, TrimCopyCompareSearch)
     char d[8];
     strncpy1(d, "abcdef", 3, sizeof d);
     EXPECT_STREQ(d, "abc");
+    // n below 0: the whole string, still within the destination.
+    strncpy1(d, "abc", -1, sizeof d);
+    EXPECT_STREQ(d, "abc");
+    Guarded g2(4);
+    strncpy1(g2.data(), "abcdef", -1, 4);
+    EXPECT_STREQ(g2.data(), "abc");
+    EXPECT_TRUE(g2.tailIntact());
 
     const char a[] = "abcd", b[] = "abxd";
     EXPECT_EQ(strncmp(static_cast<const void*>(a), static_cast<const void*>(b), 2), 0);
@@ -205,6 +219,8 @@ TEST(AuxText, TrimCopyCompareSearch)
     const char buf[] = {'x', 'x', 'a', 0, 'a', 'b', 'c'};
     struct M { int n; const char* str; int at; } ms[] = {
         {7, "abc", 4}, {6, "abc", -1}, {7, "abd", -1}, {7, "a", 2}, {7, "", 0}, {2, "xxa", -1},
+        // n below 0: the text of buf up to its first zero byte.
+        {-1, "xxa", 0}, {-1, "a", 2}, {-1, "abc", -1},
     };
     for (const M& m : ms) {
         const char* p = memstr(buf, m.n, m.str);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -254,6 +255,37 @@ TEST(Ibm, NormalNumbersRoundTripWithinTruncation)
         // Truncation to a hexadecimal fraction drops at most 3 bits.
         EXPECT_LE(std::fabs(back - v), std::fabs(v) * 8.0f * FLT_EPSILON) << v;
         EXPECT_LE(std::fabs(back), std::fabs(v));
+    }
+}
+
+// The IEEE single of an IBM word computed the slow way: the exact value in
+// double, clamped to the single range, rounded once.
+float ibmReference(uint32_t w)
+{
+    const uint32_t f = w & 0xFFFFFF;
+    if (f == 0) return 0.0f;
+    const double mag = std::min(std::ldexp(double(f), 4 * int((w >> 24) & 0x7F) - 280), double(FLT_MAX));
+    return float((w & 0x80000000u) ? -mag : mag);
+}
+
+TEST(Ibm, EveryExponentDecodesExactly)
+{
+    // Each of the 128 exponents with both signs and a spread of fractions,
+    // normalised and not (IBM files hold both), in both byte orders.
+    std::mt19937 rng(3);
+    for (uint32_t se = 0; se < 256; ++se) {
+        for (int k = 0; k < 64; ++k) {
+            uint32_t f = rng() & 0xFFFFFF;
+            f >>= (k % 24);  // leading zero nibbles and bits of every count
+            const uint32_t w = se << 24 | f;
+            const unsigned char be[4] = {uint8_t(w >> 24), uint8_t(w >> 16), uint8_t(w >> 8), uint8_t(w)};
+            const unsigned char le[4] = {be[3], be[2], be[1], be[0]};
+            ASSERT_EQ(bitsOf(ibmf4(be, 1, 1)), bitsOf(ibmReference(w))) << std::hex << w;
+            ASSERT_EQ(bitsOf(ibmf4(le, 1, 0)), bitsOf(ibmReference(w))) << std::hex << w;
+            float raw;
+            std::memcpy(&raw, be, 4);
+            ASSERT_EQ(bitsOf(ibm2ieee(raw, 1)), bitsOf(ibmReference(w))) << std::hex << w;
+        }
     }
 }
 
