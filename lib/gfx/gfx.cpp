@@ -725,6 +725,26 @@ inline int64_t quotient24(int64_t n, int64_t d)
     return (int64_t)((double)n / (double)d);
 }
 
+// The one-column pixels of a group of bands, row after row: run k puts the
+// colours of slots runs[3k + 1] .. on columns runs[3k] .. of each row, for
+// runs[3k + 2] columns. (Gathering the palette look-ups with AVX2 is
+// slower here than the plain loads.)
+void paintRuns(uint32_t* top, int stride, const uint8_t* cols, size_t width, size_t rows,
+               const int64_t* runs, size_t count, const uint32_t* colour)
+{
+    for (size_t j = 0; j < rows; ++j) {
+        uint32_t* p = top + (std::ptrdiff_t)j * stride;
+        const uint8_t* m = cols + j * width;
+        for (size_t k = 0; k < count; ++k) {
+            const int64_t* u = runs + 3 * k;
+            uint32_t* __restrict q = p + u[0];
+            const uint8_t* __restrict v = m + u[1];
+            const int64_t len = u[2];
+            for (int64_t i = 0; i < len; ++i) q[i] = colour[v[i]];
+        }
+    }
+}
+
 }  // namespace
 
 void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* bands, size_t count,
@@ -793,9 +813,9 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
     }
     planEntry.resize(rows);
     for (size_t j = 0; j < rows; ++j) planEntry[j] = planRows[j].ea - emin;
-    // A map has segments of one or two heights (three at most near the
-    // ends): for those, the 16.16 step of every index difference is looked
-    // up rather than divided for each trace.
+    // A stepped map has segments of a few heights only: for those, the
+    // 16.16 step of every index difference is looked up rather than divided
+    // for each trace.
     const int kTables = 4;
     planTables.resize((size_t)kTables * 511);
     int64_t tableD[kTables] = {};
@@ -840,9 +860,13 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
             for (size_t i = 0; i < ne; ++i) entryAmp[i] = amp(se[i]);
         }
         colourIndexRun(a, ne, gain, entryIdx.data());
-        const uint8_t* ci = entryIdx.data();
-        const int* pe = planEntry.data();
-        for (size_t j = 0; j < rows; ++j) out[j * kSlots] = ci[pe[j]];
+        // Byte stores may alias anything: the loop bounds and pointers are
+        // taken into locals so that they stay in registers.
+        const uint8_t* __restrict ci = entryIdx.data();
+        const int* __restrict pe = planEntry.data();
+        uint8_t* __restrict o = out;
+        const size_t nrows = rows;
+        for (size_t j = 0; j < nrows; ++j) o[j * kSlots] = ci[pe[j]];
         for (const PlanStep& p : planSteps) {
             const int64_t ia = ci[p.ea], ib = ci[p.eb];
             const int64_t step = p.steps ? p.steps[ib - ia] : ((ib - ia) * 65536) / p.d;
@@ -955,18 +979,17 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
         for (int64_t c = cmin; c <= cmax; ++c) {
             const int i = densityOwner[(size_t)(c - cmin)];
             if (i < 0 || densityOps[(size_t)i].width > 0) continue;
-            const int slot = densityOps[(size_t)i].l;
-            if (!densityRuns.empty()) {
-                Run& last = densityRuns.back();
-                if (last.column + last.length == c && last.slot + last.length == slot) {
-                    ++last.length;
-                    continue;
-                }
+            const int64_t slot = densityOps[(size_t)i].l;
+            const size_t k = densityRuns.size();
+            if (k && densityRuns[k - 3] + densityRuns[k - 1] == c && densityRuns[k - 2] + densityRuns[k - 1] == slot) {
+                ++densityRuns[k - 1];
+                continue;
             }
-            densityRuns.push_back(Run{c, slot, 1});
+            densityRuns.insert(densityRuns.end(), {c, slot, 1});
         }
-        for (size_t j = 0; j < rows; ++j) {
-            uint32_t* p = bits + (std::ptrdiff_t)(rowLo + (int64_t)j - oy) * stride;
+        uint32_t* const top = bits + (std::ptrdiff_t)(rowLo - oy) * stride;
+        for (size_t j = 0; j < rows && !wideOps.empty(); ++j) {
+            uint32_t* p = top + (std::ptrdiff_t)j * stride;
             const uint8_t* m = cols + j * kSlots;
             for (const DensityOp& o : wideOps) {
                 const int64_t left = m[o.l], right = m[o.r];
@@ -978,12 +1001,9 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
                 int64_t acc = left * 65536 + (o.from - o.first) * step;
                 for (int64_t c = o.from; c <= o.to; ++c, acc += step) p[c] = colour[acc >> 16];
             }
-            for (const Run& u : densityRuns) {
-                uint32_t* q = p + u.column;
-                const uint8_t* v = m + u.slot;
-                for (int i = 0; i < u.length; ++i) q[i] = colour[v[i]];
-            }
         }
+        if (!densityRuns.empty())
+            paintRuns(top, stride, cols, kSlots, rows, densityRuns.data(), densityRuns.size() / 3, colour);
     }
 }
 

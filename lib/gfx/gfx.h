@@ -169,8 +169,10 @@ private:
     // seen the visible height.
     std::vector<int> idx1, idx2;
     // Work memory of densityBands, kept between paints: the row plan of the
-    // map, one trace's amplitudes and indices per map entry, and the index
-    // columns of the traces of one group of bands.
+    // map (every row; the rows inside a segment; the entry of each row; step
+    // tables), one trace's amplitudes and indices per map entry, the index
+    // columns of the traces of one group of bands, row by row, and what the
+    // group's bands write.
     struct PlanStep {
         int row, ea, eb;  // row of the band; entries of its upper and lower segment ends
         int64_t k, d;     // row k of a segment d rows high; k 0: entry ea itself
@@ -181,11 +183,6 @@ private:
         int64_t first, from, to, width;  // width 0: the one column first, straight from l
         int l, r;                        // slots of the left and right traces' index columns
     };
-    // Successive columns that take successive slots' indices.
-    struct Run {
-        int64_t column;
-        int slot, length;
-    };
     std::vector<PlanStep> planRows, planSteps;
     std::vector<int> planEntry;
     std::vector<int32_t> planTables;
@@ -194,7 +191,9 @@ private:
     std::vector<uint8_t> columns;
     std::vector<DensityOp> densityOps, wideOps;
     std::vector<int> densityOwner;
-    std::vector<Run> densityRuns;
+    // Runs of successive columns that take successive slots' indices, three
+    // numbers each: first column, first slot, length.
+    std::vector<int64_t> densityRuns;
     QFont font;
     QImage img;
     QPainter* target = nullptr;
