@@ -412,8 +412,12 @@ TEST_F(HugeTable, HeaderStripSpacerCornerAndLineEdit)
     ASSERT_NE(corner, nullptr);
     EXPECT_TRUE(corner->isVisible());
     EXPECT_TRUE(corner->autoFillBackground());
+    const int W = body->width() - 1;
+    EXPECT_EQ(hBar->maximum(), 10 * 60 - W);
+    EXPECT_EQ(hBar->pageStep(), W);
     t->setColCount(1);
     EXPECT_FALSE(hBar->isVisible());
+    EXPECT_EQ(hBar->maximum(), 0);
     EXPECT_FALSE(corner->isVisible());
 
     // The body's line edit starts hidden and hides again when editing ends.
@@ -443,4 +447,16 @@ TEST_F(HugeTable, HeaderPressWritesTheColumnToTheDebugOutput)
     QTest::mouseClick(header, Qt::LeftButton, Qt::NoModifier, QPoint(header->width() - 1, 5));
     qInstallMessageHandler(old);
     EXPECT_EQ(debugLines, QStringList({"c=1", "c=-1"}));
+}
+
+TEST_F(HugeTable, APressGivesTheBodyTheKeyboard)
+{
+    build(100, {0, 0});
+    t->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(t.get()));
+    QTest::mouseClick(body, Qt::LeftButton, Qt::NoModifier, QPoint(10, 2 * 18 + 5));
+    EXPECT_EQ(t->curRow, 2);
+    ASSERT_EQ(QApplication::focusWidget(), body);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(t->curRow, 3);
 }
