@@ -204,6 +204,64 @@ TEST(SectionMap, DegenerateGeometriesLeaveTheMapEmpty)
     EXPECT_TRUE(none.NeedPreset());
 }
 
+// ---- display settings ---------------------------------------------------------------
+
+// The settings as stored, to compare what the setters and copySettings leave.
+struct Settings : GfxObjSeis {
+    using GfxObjSeis::gc;
+    using GfxObjSeis::pal;
+    using GfxObjSeis::SLcolor;
+    using GfxObjSeis::Tw;
+    using GfxObjSeis::WFcolor;
+    using GfxObjSeis::WLcolor;
+};
+
+TEST(SectionSettings, DefaultsSettersAndCopyOfAllButTheTraceWidth)
+{
+    Settings a;
+    EXPECT_TRUE(a.DispWig());
+    EXPECT_FALSE(a.DispCol());
+    EXPECT_EQ(a.SLcolor, 9u);
+    EXPECT_DOUBLE_EQ(a.gc, 128.0);
+    EXPECT_DOUBLE_EQ(a.Gc(), 1.0);
+    EXPECT_DOUBLE_EQ(a.Gw(), 1.0);
+    EXPECT_DOUBLE_EQ(a.Tw, 1.0);
+    EXPECT_TRUE(a.pal.isEmpty());
+
+    // Settings change the look only: none of them asks for a rebuild.
+    Settings b;
+    b.DoPreset();
+    b.setSLcolor(0xFF00FF00u);
+    b.setWLcolor(0xFF0000FFu);
+    b.setWFcolor(0xFFFF0000u);
+    b.setWFill(-1);
+    b.setDispCol(true);
+    b.setDispWig(false);
+    b.setGw(3);
+    b.setGc(0.5);
+    b.setTw(5);
+    b.setPal({1u, 2u, 3u});
+    EXPECT_FALSE(b.NeedPreset());
+    EXPECT_DOUBLE_EQ(b.gc, 64.0);
+
+    a.DoPreset();
+    a.copySettings(&b);
+    EXPECT_FALSE(a.NeedPreset());
+    EXPECT_EQ(a.SLcolor, 0xFF00FF00u);
+    EXPECT_EQ(a.WLcolor, 0xFF0000FFu);
+    EXPECT_EQ(a.WFcolor, 0xFFFF0000u);
+    EXPECT_EQ(a.WFill(), -1);
+    EXPECT_TRUE(a.DispCol());
+    EXPECT_FALSE(a.DispWig());
+    EXPECT_DOUBLE_EQ(a.Gw(), 3.0);
+    EXPECT_DOUBLE_EQ(a.Gc(), 0.5);
+    EXPECT_EQ(a.pal, (QList<unsigned int>{1u, 2u, 3u}));
+    EXPECT_DOUBLE_EQ(a.Tw, 1.0) << "the trace width is not copied";
+
+    a.setPal();
+    EXPECT_TRUE(a.pal.isEmpty()) << "no colours: the grey ramp";
+}
+
 // ---- drawing ------------------------------------------------------------------------
 
 TEST(SectionDraw, CloseTracesAreThinnedWithScaleAndClipMultiplied)
