@@ -187,6 +187,15 @@ Node* Parser::ParseRegion(unsigned long first, unsigned long last)
     unsigned long mulDiv = none;
     unsigned long power = none;
     bool multi = false;
+    // Operators of each chain at depth 0, and the run of signs the region
+    // starts with: each of them is one more level of recursion below this one.
+    unsigned long binarySigns = 0;
+    unsigned long mulDivs = 0;
+    unsigned long powers = 0;
+    unsigned long leadingSigns = 0;
+    while (first + leadingSigns <= last && (m_tokens[first + leadingSigns].GetType() == Token::TypePlus ||
+                                            m_tokens[first + leadingSigns].GetType() == Token::TypeHyphen))
+        ++leadingSigns;
 
     for (unsigned long i = first; i <= last; ++i) {
         const Token& t = m_tokens[i];
@@ -220,17 +229,22 @@ Node* Parser::ParseRegion(unsigned long first, unsigned long last)
                         unarySign = i;
                 } else {
                     binarySign = i;
+                    ++binarySigns;
                 }
             }
             break;
         case Token::TypeAsterisk:
         case Token::TypeForwardSlash:
-            if (depth == 0)
+            if (depth == 0) {
                 mulDiv = i;
+                ++mulDivs;
+            }
             break;
         case Token::TypeHat:
-            if (depth == 0)
+            if (depth == 0) {
                 power = i;
+                ++powers;
+            }
             break;
         case Token::TypeSemicolon:
             if (depth == 0)
@@ -242,6 +256,23 @@ Node* Parser::ParseRegion(unsigned long first, unsigned long last)
     }
     if (depth != 0)
         ThrowAt(UnmatchedParenthesisException(), m_tokens[last].GetStart(), m_tokens[last].GetEnd());
+
+    // A chain recurses into its left operand (a sign run into its operand)
+    // before anything else is parsed, so a chain too long for the bound is
+    // refused now rather than after rescanning the text once per level.
+    unsigned long chain = 0;
+    if (!multi && assign == none) {
+        if (binarySign != none)
+            chain = binarySigns;
+        else if (mulDiv != none)
+            chain = mulDivs;
+        else if (unarySign == first)
+            chain = leadingSigns;
+        else if (power != none)
+            chain = powers;
+    }
+    if (m_depth + chain > MaxDepth)
+        ThrowAt(SyntaxException(), m_tokens[first].GetStart(), m_tokens[last].GetEnd());
 
     std::unique_ptr<Node> node;
     unsigned long pos = 0;

@@ -295,6 +295,43 @@ TEST(Parser, NestingBound)
     EXPECT_EQ(o.type, Syntax);
 }
 
+// A chain of operators (or a run of signs) longer than the bound is refused
+// on its first scan, for the whole text, instead of after one rescan per
+// level: a long generated text fails at once.
+TEST(Parser, OverlongChainsAreRefusedAtOnce)
+{
+    const unsigned long n = Parser::MaxDepth;
+    auto chain = [](const std::string& op, unsigned long count) {
+        std::string t = "1";
+        for (unsigned long i = 0; i < count; ++i)
+            t += op + "1";
+        return t;
+    };
+    struct C {
+        std::string text;
+        bool ok;
+    } cases[] = {
+        {chain("+", 20000), false},        {chain("-", n), false},     {chain("*", 20000), false},
+        {chain("/", n), false},             {chain("^", 20000), false}, {std::string(20000, '-') + "1", false},
+        {"1+" + chain("*", 20000), false}, {chain("+", n - 1), true},  {chain("*", n - 1), true},
+        {chain("^", n - 1), true},          {std::string(n - 1, '+') + "1", true},
+    };
+    for (const C& c : cases) {
+        Env env;
+        const Outcome o = env.Run(c.text);
+        if (c.ok) {
+            EXPECT_FALSE(o.threw) << c.text.size() << " " << o;
+            continue;
+        }
+        ASSERT_TRUE(o.threw) << c.text.size();
+        EXPECT_EQ(o.type, Syntax) << o;
+        // The top-level chain of the text is refused, not a region deep inside.
+        const unsigned long whole = c.text.compare(0, 4, "1+1*") == 0 ? 2 : 0;
+        EXPECT_EQ(o.start, whole);
+        EXPECT_EQ(o.end, c.text.size() - 1);
+    }
+}
+
 TEST(Parser, OrdinaryLongTextParses)
 {
     // A few hundred characters of ordinary text: a sum of header reads and
