@@ -6,6 +6,8 @@
 #include <math.h>
 #include <cstdint>
 #include <ctime>
+#include <memory>
+#include <vector>
 
 #include "except.h"
 #include "node.h"
@@ -49,6 +51,20 @@ double RandomStep(double* seed)
     return static_cast<double>((s >> 16) & 32767u) / 32767.0;
 }
 
+// The arguments evaluated in order, each replacing the result so far when
+// better(value, result) holds; the first one starts it.
+template <class Better>
+double Extreme(const std::vector<std::unique_ptr<Node>>& nodes, Better better)
+{
+    double r = nodes[0]->Evaluate();
+    for (std::size_t i = 1; i < nodes.size(); ++i) {
+        const double v = nodes[i]->Evaluate();
+        if (better(v, r))
+            r = v;
+    }
+    return r;
+}
+
 } // namespace
 
 #define EXPR_FUNCTION(PREFIX, NAME, MINA, MAXA, MINR, MAXR)                                                   \
@@ -80,6 +96,19 @@ double RandomStep(double* seed)
         return r;                                                                                            \
     }
 
+// The two-argument functions of the math library, the second argument
+// evaluated first, with the errno test.
+#define EXPR_LIBFUNCTION2(PREFIX, NAME, CALL)                                                                 \
+    EXPR_FUNCTION(PREFIX, NAME, 2, 2, 0, 0)                                                                  \
+    {                                                                                                        \
+        errno = 0;                                                                                           \
+        const double b = m_nodes[1]->Evaluate();                                                             \
+        const double a = m_nodes[0]->Evaluate();                                                             \
+        const double r = MathCall(CALL, a, b);                                                               \
+        TestErrno(NAME);                                                                                     \
+        return r;                                                                                            \
+    }
+
 namespace {
 
 EXPR_FUNCTION(abs_, "abs", 1, 1, 0, 0)
@@ -87,15 +116,7 @@ EXPR_FUNCTION(abs_, "abs", 1, 1, 0, 0)
     return std::fabs(m_nodes[0]->Evaluate());
 }
 
-EXPR_FUNCTION(mod_, "mod", 2, 2, 0, 0)
-{
-    errno = 0;
-    const double b = m_nodes[1]->Evaluate();
-    const double a = m_nodes[0]->Evaluate();
-    const double r = MathCall(::fmod, a, b);
-    TestErrno("mod");
-    return r;
-}
+EXPR_LIBFUNCTION2(mod_, "mod", ::fmod)
 
 EXPR_FUNCTION(ipart_, "ipart", 1, 1, 0, 0)
 {
@@ -112,24 +133,12 @@ EXPR_FUNCTION(fpart_, "fpart", 1, 1, 0, 0)
 
 EXPR_FUNCTION(min_, "min", 2, -1, 0, 0)
 {
-    double r = m_nodes[0]->Evaluate();
-    for (std::size_t i = 1; i < m_nodes.size(); ++i) {
-        const double v = m_nodes[i]->Evaluate();
-        if (v < r)
-            r = v;
-    }
-    return r;
+    return Extreme(m_nodes, [](double v, double r) { return v < r; });
 }
 
 EXPR_FUNCTION(max_, "max", 2, -1, 0, 0)
 {
-    double r = m_nodes[0]->Evaluate();
-    for (std::size_t i = 1; i < m_nodes.size(); ++i) {
-        const double v = m_nodes[i]->Evaluate();
-        if (v > r)
-            r = v;
-    }
-    return r;
+    return Extreme(m_nodes, [](double v, double r) { return v > r; });
 }
 
 EXPR_LIBFUNCTION(sqrt_, "sqrt", ::sqrt)
@@ -143,15 +152,7 @@ EXPR_LIBFUNCTION(asin_, "asin", ::asin)
 EXPR_LIBFUNCTION(acos_, "acos", ::acos)
 EXPR_LIBFUNCTION(atan_, "atan", ::atan)
 
-EXPR_FUNCTION(atan2_, "atan2", 2, 2, 0, 0)
-{
-    errno = 0;
-    const double x = m_nodes[1]->Evaluate();
-    const double y = m_nodes[0]->Evaluate();
-    const double r = MathCall(::atan2, y, x);
-    TestErrno("atan2");
-    return r;
-}
+EXPR_LIBFUNCTION2(atan2_, "atan2", ::atan2)
 
 EXPR_LIBFUNCTION(log_, "log", ::log10)
 EXPR_LIBFUNCTION(ln_, "ln", ::log)

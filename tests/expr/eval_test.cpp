@@ -13,45 +13,11 @@ using namespace ExprEval;
 
 namespace {
 
-struct Case {
-    std::string text;
-    bool ok;
-    double value;      // when ok
-    int type;          // when not ok
-    std::string name;  // exception value when not ok
-};
-
-Case V(const std::string& t, double v)
-{
-    return Case{t, true, v, 0, ""};
-}
-Case X(const std::string& t, int type, const std::string& name = "")
-{
-    return Case{t, false, 0, type, name};
-}
-
-std::ostream& operator<<(std::ostream& os, const Case& c)
-{
-    return os << '"' << c.text << '"';
-}
-
 class Evaluation : public testing::TestWithParam<Case> {};
 
 TEST_P(Evaluation, Result)
 {
-    const Case& c = GetParam();
-    Env env;
-    const Outcome o = env.Run(c.text);
-    if (c.ok) {
-        ASSERT_FALSE(o.threw) << o;
-        EXPECT_TRUE(SameDouble(o.result, c.value)) << o << " want " << c.value;
-    } else {
-        ASSERT_TRUE(o.threw) << o;
-        EXPECT_EQ(o.type, c.type) << o;
-        EXPECT_EQ(o.value, c.name) << o;
-        EXPECT_EQ(o.start, NoPos);
-        EXPECT_EQ(o.end, NoPos);
-    }
+    ExpectCase(GetParam(), true);
 }
 
 const int Math = Exception::MathType;

@@ -3,6 +3,8 @@
 #ifndef VEMLOR_TESTS_EXPRTEST_H
 #define VEMLOR_TESTS_EXPRTEST_H
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <ostream>
@@ -71,12 +73,56 @@ struct Env {
     bool Has(const std::string& name) const { return vlist.GetAddress(name) != nullptr; }
 };
 
+// One text and what running it gives: a value, or an exception of a type
+// and value.
+struct Case {
+    std::string text;
+    bool ok;
+    double value;      // when ok
+    int type;          // when not ok
+    std::string name;  // exception value when not ok
+};
+
+inline Case V(const std::string& t, double v)
+{
+    return Case{t, true, v, 0, ""};
+}
+inline Case X(const std::string& t, int type, const std::string& name = "")
+{
+    return Case{t, false, 0, type, name};
+}
+
+inline std::ostream& operator<<(std::ostream& os, const Case& c)
+{
+    return os << '"' << c.text << '"';
+}
+
 // Same value, also when both are NaN; the sign of zero counts.
 inline bool SameDouble(double a, double b)
 {
     if (std::isnan(a) || std::isnan(b))
         return std::isnan(a) && std::isnan(b);
     return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// Runs c.text in a fresh Env and checks its value or its exception; with
+// noPositions the exception must also carry no token positions.
+inline void ExpectCase(const Case& c, bool noPositions)
+{
+    Env env;
+    const Outcome o = env.Run(c.text);
+    if (c.ok) {
+        ASSERT_FALSE(o.threw) << o;
+        EXPECT_TRUE(SameDouble(o.result, c.value)) << o << " want " << c.value;
+    } else {
+        ASSERT_TRUE(o.threw) << o;
+        EXPECT_EQ(o.type, c.type) << o;
+        EXPECT_EQ(o.value, c.name) << o;
+        if (noPositions) {
+            EXPECT_EQ(o.start, NoPos);
+            EXPECT_EQ(o.end, NoPos);
+        }
+    }
 }
 
 #endif

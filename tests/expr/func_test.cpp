@@ -16,43 +16,11 @@ using namespace ExprEval;
 
 namespace {
 
-struct Case {
-    std::string text;
-    bool ok;
-    double value;
-    int type;
-    std::string name;
-};
-
-Case V(const std::string& t, double v)
-{
-    return Case{t, true, v, 0, ""};
-}
-Case X(const std::string& t, int type, const std::string& name)
-{
-    return Case{t, false, 0, type, name};
-}
-
-std::ostream& operator<<(std::ostream& os, const Case& c)
-{
-    return os << '"' << c.text << '"';
-}
-
 class Builtin : public testing::TestWithParam<Case> {};
 
 TEST_P(Builtin, Result)
 {
-    const Case& c = GetParam();
-    Env env;
-    const Outcome o = env.Run(c.text);
-    if (c.ok) {
-        ASSERT_FALSE(o.threw) << o;
-        EXPECT_TRUE(SameDouble(o.result, c.value)) << o << " want " << c.value;
-    } else {
-        ASSERT_TRUE(o.threw) << o;
-        EXPECT_EQ(o.type, c.type) << o;
-        EXPECT_EQ(o.value, c.name) << o;
-    }
+    ExpectCase(GetParam(), false);
 }
 
 const int Math = Exception::MathType;
