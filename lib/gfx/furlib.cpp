@@ -188,6 +188,42 @@ void Transform(float* re, float* im, int N, int dir, const Twiddles* tw)
     }
 }
 
+// Transform length of a call on src and dst of n samples at interval si;
+// -1 when an argument is unusable or n needs more than maxN.
+int CheckedLength(const float* src, const float* dst, int n, float si, int maxN)
+{
+    if (!src || !dst || n <= 0 || !(si > 0.0f))
+        return -1;
+    return TransformLength(n, maxN);
+}
+
+// src[0..n-1], zeros up to N, transformed forward into w, shaped in place by
+// shape(re, im) and transformed back; false when there is no memory.
+template <class Shape>
+bool ShapeSpectrum(Work& w, const float* src, int n, int N, Shape shape)
+{
+    if (!w.Load(src, n, N))
+        return false;
+    Twiddles tw;
+    tw.Make(N);
+    Transform(w.re, w.im, N, +1, &tw);
+    shape(w.re, w.im);
+    Transform(w.re, w.im, N, -1, &tw);
+    return true;
+}
+
+// src filtered by the bin weights w(k) (see WeightBins) into dst[0..n-1];
+// -1 when there is no memory.
+template <class W>
+int FilterBins(const float* src, float* dst, int n, int N, W weight)
+{
+    Work w;
+    if (!ShapeSpectrum(w, src, n, N, [&](float* re, float* im) { WeightBins(re, im, N, weight); }))
+        return -1;
+    std::memcpy(dst, w.re, sizeof(float) * static_cast<size_t>(n));
+    return 0;
+}
+
 double ReduceAngle(double x)
 {
     if (x < -3.14159265)
@@ -304,9 +340,7 @@ void Agc(float* buf, int win, int n)
 
 int BandPassFilter(float* src, float* dst, float f1, float f2, float f3, float f4, float si, int n)
 {
-    if (!src || !dst || n <= 0 || !(si > 0.0f))
-        return -1;
-    const int N = TransformLength(n, kFilterMaxLength);
+    const int N = CheckedLength(src, dst, n, si, kFilterMaxLength);
     if (N < 0)
         return -1;
     const float e = static_cast<float>(N) * si;
@@ -316,29 +350,18 @@ int BandPassFilter(float* src, float* dst, float f1, float f2, float f3, float f
     if (!(g < h) || !(l < g) || !(h < m))
         return -1;
 
-    Work w;
-    if (!w.Load(src, n, N))
-        return -1;
-    Twiddles tw;
-    tw.Make(N);
-    Transform(w.re, w.im, N, +1, &tw);
-    WeightBins(w.re, w.im, N, [&](double k) {
+    return FilterBins(src, dst, n, N, [&](double k) {
         if (k >= l && k < g)
             return RampWeight(k, l, g, true);
         if (k >= h && k < m)
             return RampWeight(k, h, m, false);
         return (k >= g && k < h) ? 1.0f : 0.0f;
     });
-    Transform(w.re, w.im, N, -1, &tw);
-    std::memcpy(dst, w.re, sizeof(float) * static_cast<size_t>(n));
-    return 0;
 }
 
 int LowPassFilter(float* src, float* dst, float f1, float f2, float si, int n)
 {
-    if (!src || !dst || n <= 0 || !(si > 0.0f))
-        return -1;
-    const int N = TransformLength(n, kFilterMaxLength);
+    const int N = CheckedLength(src, dst, n, si, kFilterMaxLength);
     if (N < 0)
         return -1;
     const float scale = static_cast<float>(N) * si;
@@ -346,22 +369,13 @@ int LowPassFilter(float* src, float* dst, float f1, float f2, float si, int n)
     if (!FrequencyBin(f1, scale, e) || !FrequencyBin(f2, scale, f) || !(e < f))
         return -1;
 
-    Work w;
-    if (!w.Load(src, n, N))
-        return -1;
-    Twiddles tw;
-    tw.Make(N);
-    Transform(w.re, w.im, N, +1, &tw);
-    WeightBins(w.re, w.im, N, [&](double k) {
+    return FilterBins(src, dst, n, N, [&](double k) {
         if (k < e)
             return 1.0f;
         if (k < f)
             return RampWeight(k, e, f, false);
         return 0.0f;
     });
-    Transform(w.re, w.im, N, -1, &tw);
-    std::memcpy(dst, w.re, sizeof(float) * static_cast<size_t>(n));
-    return 0;
 }
 
 int BandPass(float* src, float* dst, int f1, int f2, int f3, int f4, int si, int n)
@@ -432,9 +446,7 @@ int Spectrum(float* data, int* params, int fmin, int fmax)
 
 int Spectrum1(float* src, float* dst, float si, int n)
 {
-    if (!src || !dst || n <= 0 || !(si > 0.0f))
-        return -1;
-    const int N = TransformLength(n, kSpectrumMaxLength);
+    const int N = CheckedLength(src, dst, n, si, kSpectrumMaxLength);
     if (N < 0)
         return -1;
     Work w;
@@ -457,21 +469,19 @@ int HilbertTransformation(int n, float* src, float* re, float* im)
     if (N < 0)
         return -1;
     Work w;
-    if (!w.Load(src, n, N))
+    const bool done = ShapeSpectrum(w, src, n, N, [N](float* r, float* i) {
+        const int half = N / 2;
+        for (int k = 0; k < half; ++k) {
+            r[k] *= 2.0f;
+            i[k] *= 2.0f;
+        }
+        for (int k = half; k < N; ++k) {
+            r[k] = 0.0f;
+            i[k] = 0.0f;
+        }
+    });
+    if (!done)
         return -1;
-    Twiddles tw;
-    tw.Make(N);
-    Transform(w.re, w.im, N, +1, &tw);
-    const int half = N / 2;
-    for (int k = 0; k < half; ++k) {
-        w.re[k] *= 2.0f;
-        w.im[k] *= 2.0f;
-    }
-    for (int k = half; k < N; ++k) {
-        w.re[k] = 0.0f;
-        w.im[k] = 0.0f;
-    }
-    Transform(w.re, w.im, N, -1, &tw);
     std::memcpy(re, w.re, sizeof(float) * static_cast<size_t>(n));
     std::memcpy(im, w.im, sizeof(float) * static_cast<size_t>(n));
     return 0;

@@ -1,6 +1,7 @@
 // FFT, filters, spectra, Hilbert transform, phase rotation, convolution and
 // the parabolic sine and cosine.
 #include "furlib.h"
+#include "furlib_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <complex>
 #include <limits>
-#include <random>
 #include <vector>
 
 namespace {
@@ -59,16 +59,6 @@ std::vector<float> Tone(int n, int N, double bin, double phase = 0.0)
     std::vector<float> v(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         v[i] = static_cast<float>(std::cos(2 * kPi * bin * i / N + phase));
-    return v;
-}
-
-std::vector<float> RandomTrace(int n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    std::vector<float> v(static_cast<size_t>(n));
-    for (float& x : v)
-        x = d(gen);
     return v;
 }
 

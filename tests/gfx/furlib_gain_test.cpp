@@ -1,24 +1,14 @@
 // Peak, normalisation and automatic gain control.
 #include "furlib.h"
+#include "furlib_testutil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
 
 namespace {
-
-std::vector<float> RandomTrace(int n, unsigned seed)
-{
-    std::mt19937 gen(seed);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    std::vector<float> v(static_cast<size_t>(n));
-    for (float& x : v)
-        x = d(gen);
-    return v;
-}
 
 // Direct AGC: every sample divided by the RMS of its whole window, the
 // window cut to the trace.
