@@ -509,16 +509,8 @@ bool is_cst_f(const char* path, int& cdp)
     const long long len = i4(h, 37, 0);
     const unsigned fmt = ui4(h, 41, 0) >> 20;
     if (si < 1000) return false;
-    long long bps;
-    switch (fmt) {
-    case 1:
-    case 2: bps = 2; break;
-    case 3:
-    case 4:
-    case 7:
-    case 8: bps = 4; break;
-    default: return false;
-    }
+    const long long bps = cst_bytes_per_sample(fmt);
+    if (bps == 0) return false;
     const long long ns = len / (si / 1000);
     if (ns < 0) return false;
     const long long traceSize = bps * ns + 256;

@@ -186,6 +186,21 @@ bool is_cst_f(const char* path, int& cdp);
 bool is_cst_f(const char* path);
 bool is_cst_f(const QString& path, int& cdp);
 bool is_cst_f(const QString& path);
+// Bytes per sample of a CST format code (the format word at bytes 41-44
+// shifted right by 20): 2 for codes 1 and 2, 4 for 3, 4, 7 and 8, 0 for any
+// other code (not CST).
+inline int cst_bytes_per_sample(unsigned code)
+{
+    switch (code) {
+    case 1:
+    case 2: return 2;
+    case 3:
+    case 4:
+    case 7:
+    case 8: return 4;
+    default: return 0;
+    }
+}
 
 // ---- file helpers -------------------------------------------------------
 long long getfilesize64(int fd);
