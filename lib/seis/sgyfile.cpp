@@ -18,13 +18,15 @@ namespace {
 
 const int kMaxSlots = 2048;
 
-// Full transfers that survive signals and partial system calls.
-long long preadAll(int fd, void* buf, long long n, long long off)
+// Full transfers that survive signals and partial system calls: op (a
+// pread or pwrite) is called again for what is left until all n bytes at
+// off are moved, it fails or it moves nothing; the byte count moved.
+template <class Byte, class Op>
+long long transferAll(Byte* p, long long n, long long off, Op op)
 {
-    char* p = static_cast<char*>(buf);
     long long done = 0;
     while (done < n) {
-        const ssize_t r = ::pread(fd, p + done, size_t(n - done), off_t(off + done));
+        const ssize_t r = op(p + done, size_t(n - done), off_t(off + done));
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
@@ -34,19 +36,16 @@ long long preadAll(int fd, void* buf, long long n, long long off)
     return done;
 }
 
+long long preadAll(int fd, void* buf, long long n, long long off)
+{
+    return transferAll(static_cast<char*>(buf), n, off,
+                       [fd](char* p, size_t k, off_t o) { return ::pread(fd, p, k, o); });
+}
+
 long long pwriteAll(int fd, const void* buf, long long n, long long off)
 {
-    const char* p = static_cast<const char*>(buf);
-    long long done = 0;
-    while (done < n) {
-        const ssize_t r = ::pwrite(fd, p + done, size_t(n - done), off_t(off + done));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        done += r;
-    }
-    return done;
+    return transferAll(static_cast<const char*>(buf), n, off,
+                       [fd](const char* p, size_t k, off_t o) { return ::pwrite(fd, p, k, o); });
 }
 
 // Garbage exponents must not make the conversion to float undefined.
@@ -120,6 +119,20 @@ void SgyFile::finishOpen(int coRow)
         return;
     }
     co = Th(0, coRow);
+}
+
+void SgyFile::openHeaderless(const std::string& path, int coRow)
+{
+    if (!openDescriptor(path))
+        return;
+    readOnly = 1;
+    fileSize = getfilesize64(fd);
+    if (!ReadBinHed()) {
+        cache.Clear();
+        nt = 0;
+        return;
+    }
+    finishOpen(coRow);
 }
 
 void SgyFile::Open(std::string path)
@@ -437,16 +450,7 @@ void SuFile::Open(std::string path)
     if (!is_su_f(path.c_str(), flag))
         return;
     swap = flag;
-    if (!openDescriptor(path))
-        return;
-    readOnly = 1;
-    fileSize = getfilesize64(fd);
-    if (!ReadBinHed()) {
-        cache.Clear();
-        nt = 0;
-        return;
-    }
-    finishOpen(6);
+    openHeaderless(path, 6);
 }
 
 bool SuFile::ReadBinHed()
@@ -519,16 +523,7 @@ void CstFile::Open(std::string path)
     if (!is_cst_f(path.c_str()))
         return;
     swap = 0;
-    if (!openDescriptor(path))
-        return;
-    readOnly = 1;
-    fileSize = getfilesize64(fd);
-    if (!ReadBinHed()) {
-        cache.Clear();
-        nt = 0;
-        return;
-    }
-    finishOpen(2);
+    openHeaderless(path, 2);
 }
 
 bool CstFile::ReadBinHed()
@@ -547,16 +542,9 @@ bool CstFile::ReadBinHed()
     const long long siUs = i4(h, 33, 0);
     const long long len = i4(h, 37, 0);
     const int fmt = int(ui4(h, 41, 0) >> 20);
-    int bps;
-    switch (fmt) {
-    case 1:
-    case 2: bps = 2; break;
-    case 3:
-    case 4:
-    case 7:
-    case 8: bps = 4; break;
-    default: return false;
-    }
+    const int bps = cst_bytes_per_sample(unsigned(fmt));
+    if (bps == 0)
+        return false;
     format = fmt;
     if (siUs < 1000)
         return false;

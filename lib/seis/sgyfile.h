@@ -54,6 +54,11 @@ protected:
     // Sizes the cache and buffers for the geometry read, reads trace 0 for
     // co (header row coRow); a failure leaves the file open with 0 traces.
     void finishOpen(int coRow);
+    // The opening of a recognised file without file headers (SU, CST): the
+    // descriptor, kept read-only; the geometry by ReadBinHed; then
+    // finishOpen(coRow). A geometry that does not fit leaves the file open
+    // with 0 traces.
+    void openHeaderless(const std::string& path, int coRow);
     // Reads n bytes at off under mutex; the byte count read (0 on error).
     long long readAt(unsigned char* buf, long long n, long long off);
     // Reads trace i into trcBuf under mutex (held by the caller), zeroing
