@@ -40,6 +40,25 @@ struct Box {
     bool empty() const { return l > r || t > b; }
 };
 
+// Midpoint walk of one octant of a circle of radius r: visit(j, k) at every
+// step, j rising from 0 and k falling from r until j passes k; the caller
+// mirrors each (j, k) into the other octants.
+template <class Visit>
+void walkCircle(int64_t r, Visit&& visit)
+{
+    int64_t k = r, j = 0, d = 3 - 2 * k;
+    while (j <= k) {
+        visit(j, k);
+        if (d < 0) {
+            d += 4 * j + 6;
+        } else {
+            d += 4 * (j - k) + 10;
+            k -= 1;
+        }
+        j += 1;
+    }
+}
+
 // Integer line from (x1, y1) to (x2, y2), both ends included: x-major when
 // 2|dy| < 2|dx|, else y-major, with the usual error term e = minor2 - major2/2,
 // "if e >= 0 step the minor axis". After n major steps the minor axis has
@@ -320,18 +339,10 @@ void Gfx::circleC(int64_t cx, int64_t cy, int r, int rgb)
     auto put = [&](int64_t x, int64_t y) {
         if (x >= clipL && x <= clipR && y >= clipT && y <= clipB) mSetPixel(rgb, (int)x, (int)y);
     };
-    int64_t rr = r, j = 0, d = 3 - 2 * rr;
-    while (j <= rr) {
+    walkCircle(r, [&](int64_t j, int64_t rr) {
         put(cx + j, cy + rr), put(cx - j, cy + rr), put(cx + j, cy - rr), put(cx - j, cy - rr);
         put(cx + rr, cy + j), put(cx - rr, cy + j), put(cx + rr, cy - j), put(cx - rr, cy - j);
-        if (d < 0) {
-            d += 4 * j + 6;
-        } else {
-            d += 4 * (j - rr) + 10;
-            rr -= 1;
-        }
-        j += 1;
-    }
+    });
 }
 
 void Gfx::DrawCircle(int cx, int cy, int r, int rgb)
@@ -360,20 +371,12 @@ void Gfx::FillCircle(int cx, int cy, int r, int rgb)
 {
     const int64_t x = (int64_t)cx - ox, y = (int64_t)cy - oy;
     if (x + r < 0 || x - r > w || y + r < 0 || y - r > h) return;
-    int64_t rr = r, j = 0, d = 3 - 2 * rr;
-    while (j <= rr) {
+    walkCircle(r, [&](int64_t j, int64_t rr) {
         spanC(y + rr, x - j, x + j, rgb);
         spanC(y + j, x - rr, x + rr, rgb);
         spanC(y - j, x - rr, x + rr, rgb);
         spanC(y - rr, x - j, x + j, rgb);
-        if (d < 0) {
-            d += 4 * j + 6;
-        } else {
-            d += 4 * (j - rr) + 10;
-            rr -= 1;
-        }
-        j += 1;
-    }
+    });
 }
 
 void Gfx::DrawRampLine(int x1, int y1, int x2, int y2, int i1, int i2)
