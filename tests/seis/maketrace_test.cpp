@@ -1,5 +1,5 @@
 #include "hdrdef.h"
-#include "seisfixture.h"
+#include "filetest.h"
 #include "sgyfile.h"
 #include "util2.h"
 
@@ -21,14 +21,7 @@ extern "C" {
 
 namespace {
 
-template <class T>
-std::unique_ptr<T> openAs(const std::string& path)
-{
-    auto f = std::make_unique<T>();
-    f->name = path;
-    f->setActive(true);
-    return f;
-}
+using fx::openAs;
 
 struct Trace {
     std::vector<unsigned char> b;
@@ -67,14 +60,7 @@ void patternHeader(int i, unsigned char* h, int flag)
     fx::put2(h, 115, 462, flag);  // not what the file holds
 }
 
-class MakeTraceTest : public testing::Test {
-protected:
-    std::string write(const QByteArray& bytes, const QString& name)
-    {
-        return fx::writeFile(dir.filePath(name), bytes);
-    }
-    QTemporaryDir dir;
-};
+class MakeTraceTest : public fx::FileTest {};
 
 TEST_F(MakeTraceTest, SegyHeadersAreCopiedFieldByFieldIntoBigEndian)
 {

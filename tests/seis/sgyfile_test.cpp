@@ -1,4 +1,4 @@
-#include "seisfixture.h"
+#include "filetest.h"
 #include "sgyfile.h"
 
 #include <gtest/gtest.h>
@@ -16,20 +16,9 @@
 
 namespace {
 
-class SgyFileTest : public testing::Test {
+class SgyFileTest : public fx::FileTest {
 protected:
-    std::string write(const QByteArray& bytes, const QString& name = "f.sgy")
-    {
-        return fx::writeFile(dir.filePath(name), bytes);
-    }
-    std::unique_ptr<SgyFile> open(const std::string& path)
-    {
-        auto f = std::make_unique<SgyFile>();
-        f->name = path;
-        f->setActive(true);
-        return f;
-    }
-    QTemporaryDir dir;
+    std::unique_ptr<SgyFile> open(const std::string& path) { return fx::openAs<SgyFile>(path); }
 };
 
 double storedSample(int fmt, int i, int j)

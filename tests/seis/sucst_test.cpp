@@ -1,4 +1,4 @@
-#include "seisfixture.h"
+#include "filetest.h"
 #include "sgyfile.h"
 
 #include <gtest/gtest.h>
@@ -12,23 +12,9 @@
 
 namespace {
 
-template <class T>
-std::unique_ptr<T> openAs(const std::string& path)
-{
-    auto f = std::make_unique<T>();
-    f->name = path;
-    f->setActive(true);
-    return f;
-}
+using fx::openAs;
 
-class SuCst : public testing::Test {
-protected:
-    std::string write(const QByteArray& bytes, const QString& name)
-    {
-        return fx::writeFile(dir.filePath(name), bytes);
-    }
-    QTemporaryDir dir;
-};
+class SuCst : public fx::FileTest {};
 
 TEST_F(SuCst, SuLayoutInBothByteOrders)
 {
