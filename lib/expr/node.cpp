@@ -36,6 +36,21 @@ void ParseBinary(Parser& parser, unsigned long first, unsigned long last, unsign
     rhs.reset(parser.ParseRegion(pos + 1, last));
 }
 
+// The address of the variable that ident names, added to vlist with the
+// value 0 when it has no such name yet.
+double* VariableAddress(ValueList& vlist, const Token& ident)
+{
+    const std::string& name = ident.GetIdentifier();
+    double* address = vlist.GetAddress(name);
+    if (!address) {
+        vlist.Add(name, 0.0, false);
+        address = vlist.GetAddress(name);
+    }
+    if (!address)
+        ThrowAt(NotFoundException(name), ident.GetStart(), ident.GetEnd());
+    return address;
+}
+
 } // namespace
 
 // ---- Node ---------------------------------------------------------------
@@ -195,14 +210,7 @@ void AssignNode::Parse(Parser& parser, unsigned long first, unsigned long last, 
         ThrowAt(NoValueListException(), ident.GetStart(), ident.GetEnd());
     if (vlist->IsConstant(name))
         ThrowAt(ConstantAssignException(name), ident.GetStart(), parser[pos].GetEnd());
-    double* address = vlist->GetAddress(name);
-    if (!address) {
-        vlist->Add(name, 0.0, false);
-        address = vlist->GetAddress(name);
-    }
-    if (!address)
-        ThrowAt(NotFoundException(name), ident.GetStart(), ident.GetEnd());
-    m_var = address;
+    m_var = VariableAddress(*vlist, ident);
     m_rhs.reset(parser.ParseRegion(pos + 1, last));
 }
 
@@ -322,15 +330,7 @@ void VariableNode::Parse(Parser& parser, unsigned long first, unsigned long last
     ValueList* vlist = m_expr->GetValueList();
     if (!vlist)
         ThrowAt(NoValueListException(), ident.GetStart(), ident.GetEnd());
-    const std::string& name = ident.GetIdentifier();
-    double* address = vlist->GetAddress(name);
-    if (!address) {
-        vlist->Add(name, 0.0, false);
-        address = vlist->GetAddress(name);
-    }
-    if (!address)
-        ThrowAt(NotFoundException(name), ident.GetStart(), ident.GetEnd());
-    m_var = address;
+    m_var = VariableAddress(*vlist, ident);
 }
 
 // ---- ValueNode ----------------------------------------------------------
