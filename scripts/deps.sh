@@ -5,7 +5,7 @@ set -euo pipefail
 
 pkgs=(build-essential cmake ninja-build pkg-config
       qt6-base-dev libgl-dev libgtest-dev libgmock-dev libbenchmark-dev
-      libsegyio-dev fonts-dejavu-core)
+      libsegyio-dev fonts-dejavu-core qt6-svg-dev xvfb xauth)
 
 missing=()
 for p in "${pkgs[@]}"; do
