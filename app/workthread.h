@@ -1,0 +1,258 @@
+// Background jobs: each run gets its own QThread and its own worker object.
+//
+// Starting a job (the same for every kind): create a QThread and the worker,
+// both without parent; moveToThread; connect thread started() -> process(),
+// worker finished() -> thread quit() and worker deleteLater(), thread
+// finished() -> thread deleteLater(), the result, eprogr and efin signals to
+// the starter, and the starter's stop signal to stop() (Qt::DirectConnection).
+//
+// Superseded results: every worker carries id(), a process-wide increasing
+// run number. A receiver keeps the id of the newest job of each kind and drops
+// a result or end whose qobject_cast<Worker*>(sender())->id() is another one.
+// sender() stays valid there: when process() returns the worker moves back to
+// the thread that created it, so its deleteLater() is queued behind the
+// signals it has already sent to that thread.
+//
+// Lifetime: a job registers itself at construction. stopJobsUsing(f) stops
+// every job using f and returns once none of them touches f any more, so the
+// caller may delete f right after it; the jobs' queued signals may still
+// arrive afterwards (drop them by id). A job withdrawn before its thread
+// started ends at once without touching its file.
+//
+// Definitions: a job copies the header definitions it needs when it is
+// constructed, so editing TraceHdrsSet during a run changes nothing under it.
+#ifndef VEMLOR_WORKTHREAD_H
+#define VEMLOR_WORKTHREAD_H
+
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+#include "hdrdef.h"
+#include "seisfile.h"
+#include "seistrexpr.h"
+
+class Worker : public QObject {
+    Q_OBJECT
+
+public:
+    explicit Worker(QObject* parent = nullptr);
+    ~Worker() override;
+
+    // Run number, increasing over the process, given at construction.
+    quint64 id() const { return runId; }
+    // The file the job reads or writes; null for a directory scan.
+    SeisFile* file() const { return sfile; }
+    bool stopRequested() const { return stopFlag.load(std::memory_order_relaxed); }
+
+    // Formats with the C rules into 2048 bytes (longer output is cut) and
+    // hands the text to xprint.
+    virtual void xprintf(const char* fmt, ...);
+
+public slots:
+    virtual void xprint(QString str);
+    virtual void xprogr(int pers, QString str);
+    virtual void xpers(int pers, QString str);
+    virtual void process();
+    void stop();
+
+signals:
+    void finished();
+    void eprint(QString str);
+    void eprogr(int pers, QString str);
+    void efin(QString rc);
+    void elckt(QString tape, QString info, bool lock);
+
+protected:
+    Worker(SeisFile* file, QObject* parent);
+
+    // The progress rule: (int)(i * 100.0 / n), sent only when it changes.
+    void progress(long long i, long long n, const QString& mess);
+    // Ends the run: back to the starting thread, efin(rc), finished().
+    void finish(const QString& rc);
+
+    // Holds the job's use of its file between construction of the scope and
+    // its end; ok() is false when the job was withdrawn before it began.
+    class Use {
+    public:
+        explicit Use(Worker* w);
+        ~Use();
+        bool ok() const { return granted; }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+
+    private:
+        Worker* worker;
+        bool granted;
+    };
+
+    std::atomic<bool> stopFlag{false};
+
+private:
+    friend void stopJobsUsing(SeisFile* f);
+    friend void stopAllJobs();
+    friend bool jobsRunning(SeisFile* f);
+
+    SeisFile* sfile = nullptr;
+    quint64 runId = 0;
+    int lastPers = -1;
+    QThread* home = nullptr;
+};
+
+// Sets the stop flag of every job using f and waits until each has stopped
+// using it (a header rewrite first restores what it changed). Call it from the
+// GUI thread before f is deleted or replaced.
+void stopJobsUsing(SeisFile* f);
+// The same for every job (the window closes).
+void stopAllJobs();
+// Whether a job using f (any job for null) is registered and not finished.
+bool jobsRunning(SeisFile* f = nullptr);
+
+// ---------------------------------------------------------------------------
+struct DirItem {
+    QString name;  // file name within the directory
+    int type = 0;  // 0 directory (".." included), 10 recognised seismic file
+    int kind = 0;  // type 10: 1 SEG-Y, 2 SU, 3 CST
+};
+
+typedef QList<DirItem> DirList;
+Q_DECLARE_METATYPE(DirList)
+
+class DirScanWorker : public Worker {
+    Q_OBJECT
+
+public:
+    DirScanWorker(QString dir, QObject* parent = nullptr);
+
+public slots:
+    void process() override;
+
+signals:
+    void edir(DirList dist);
+
+private:
+    QString path;
+    DirList list;
+};
+
+class DelayScanWorker : public Worker {
+    Q_OBJECT
+
+public:
+    DelayScanWorker(SeisFile* file, QObject* parent = nullptr);
+
+public slots:
+    void process() override;
+
+signals:
+    void edelay(int dlymin, int dlymax);
+
+private:
+    TrHdrDefList defs;
+    int hdrLen;
+    int swap;
+};
+
+class TraceFindWorker : public Worker {
+    Q_OBJECT
+
+public:
+    // dir ">" forwards, "<" backwards, "=" bisection; sign "=" the value,
+    // "+"/"-" the start trace's value plus/minus it, "≠" the nearest trace
+    // whose value differs from it (forwards for dir "=").
+    TraceFindWorker(SeisFile* file, long long start, QString hdr, double value, QString dir, QString sign,
+                    QObject* parent = nullptr);
+
+public slots:
+    void process() override;
+
+signals:
+    void efind(int tridx);
+
+private:
+    int search();
+
+    TrHdrDefList defs;
+    int hdrLen;
+    int swap;
+    long long start;
+    QString hdr;
+    double value;
+    QString dir;
+    QString sign;
+};
+
+class SaveAsWorker : public Worker {
+    Q_OBJECT
+
+public:
+    SaveAsWorker(SeisFile* file, QString out, QString selHdr, int trMin, int trMax, int trStep, int tmMin,
+                 int tmMax, int fmt, bool rev, QObject* parent = nullptr);
+    ~SaveAsWorker() override;
+
+public slots:
+    void process() override;
+
+protected:
+    // Write the chosen traces to fd; false when a trace could not be built
+    // or written.
+    bool CopyTrcByIdx(int fd);
+    bool CopyTrcByHdr(int fd);
+
+private:
+    struct FieldMap {
+        int srcFmt, srcPos, dstFmt, dstPos;
+    };
+    bool chosen(int v) const;
+    bool writeTrace(int fd, long long i, const unsigned char* raw, int got);
+    bool flush(int fd);
+
+    QString out;
+    QString selHdr;
+    int selIdx;
+    int trMin, trMax, trStep, tmMin, tmMax;
+    int format;
+    bool rev;
+    TrHdrDefList defs;
+    QList<FieldMap> fields;
+    int nsmpFmt, nsmpPos;
+    int hdrLen;
+    int swap;
+    char txt[3200];
+    BinHed bin;
+    QByteArray pending;
+    QVector<float> smp;
+};
+
+class ChangeThExprWorker : public Worker {
+    Q_OBJECT
+
+public:
+    // mode 0 update (rewrite and record the old values in undoPath), 1 undo.
+    ChangeThExprWorker(SeisFile* file, QMap<QString, SeisTrExpr> exprs, QString undoPath, int mode,
+                       QObject* parent = nullptr);
+
+    // "" when it ran to the end; otherwise the message of what ended it,
+    // after every changed trace got its old values back.
+    QString update();
+    // "Undone", or "Undo error".
+    QString undo();
+
+public slots:
+    void process() override;
+
+private:
+    QMap<QString, SeisTrExpr> exprs;
+    QString undoPath;
+    int mode;
+    TrHdrDefList defs;
+    int hdrLen;
+    int swap;
+};
+
+#endif
