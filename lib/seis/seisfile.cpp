@@ -7,7 +7,6 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <climits>
@@ -223,10 +222,22 @@ void BinHed::set(int flag, int si, int ns, int fmt)
 
 namespace {
 
-// Bytes of the key array for n keys (one spare entry, so that 0 keys still
-// allocate), and the size from which it is mapped rather than taken from the heap.
-size_t keyBytes(int n) { return (size_t(n) + 1) * sizeof(int); }
-const size_t kMapKeys = 1 << 16;
+// Pairs of the hash index for n slots: a power of two, at least 2n, so that
+// probe runs stay short.
+unsigned pairCount(int nSlots)
+{
+    unsigned n = 16;
+    while (n < 2u * unsigned(nSlots))
+        n *= 2;
+    return n;
+}
+
+// Fibonacci hashing (the top bits of the product): consecutive trace
+// numbers spread over the whole table.
+inline unsigned homeOf(int key, unsigned mask)
+{
+    return unsigned((unsigned long long)(unsigned(key) * 2654435769u) * (mask + 1ull) >> 32);
+}
 
 } // namespace
 
@@ -240,15 +251,13 @@ DataStorage::~DataStorage() { freeArrays(); }
 
 void DataStorage::freeArrays()
 {
-    if (keysMapped)
-        ::munmap(slotOfKey, keyBytes(nKeys));
-    else
-        std::free(slotOfKey);
-    keysMapped = false;
+    std::free(slotOfKey);
+    delete[] pairs;
     delete[] keyOfSlot;
     delete[] tags;
     delete[] data;
-    slotOfKey = keyOfSlot = tags = nullptr;
+    slotOfKey = keyOfSlot = tags = pairs = nullptr;
+    pairMask = 0;
     data = nullptr;
 }
 
@@ -281,24 +290,26 @@ bool DataStorage::Init(int nKeys, int recSize, int nSlots)
     const unsigned long long bytes = (unsigned long long)nSlots * (unsigned long long)recSize;
     if (bytes > (unsigned long long)PTRDIFF_MAX)
         return false;
-    // Fresh anonymous pages are zero: a large key array is then sized without
-    // being written (the heap's calloc would clear reused memory).
-    const size_t kb = keyBytes(nKeys);
-    if (kb >= kMapKeys) {
-        void* p = ::mmap(nullptr, kb, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        slotOfKey = p == MAP_FAILED ? nullptr : static_cast<int*>(p);
-        keysMapped = slotOfKey != nullptr;
-        // Touching one key must not clear a whole huge page.
-        if (keysMapped)
-            ::madvise(p, kb, MADV_NOHUGEPAGE);
+    bool indexed = true;
+    if (nKeys < kDenseKeys) {
+        // One spare entry, so that 0 keys still allocate.
+        slotOfKey = static_cast<int*>(std::calloc(size_t(nKeys) + 1, sizeof(int)));
+        indexed = slotOfKey != nullptr;
     } else {
-        slotOfKey = static_cast<int*>(std::calloc(kb, 1));
+        const unsigned n = pairCount(nSlots);
+        pairs = new (std::nothrow) int[2 * size_t(n)];
+        if (pairs) {
+            pairMask = n - 1;
+            for (unsigned k = 0; k < 2 * n; ++k)
+                pairs[k] = -1;
+        }
+        indexed = pairs != nullptr;
     }
     this->nKeys = nKeys;
     keyOfSlot = new (std::nothrow) int[size_t(nSlots)];
     tags = new (std::nothrow) int[size_t(nSlots)];
     data = new (std::nothrow) char[size_t(bytes)];
-    if (!slotOfKey || !keyOfSlot || !tags || !data) {
+    if (!indexed || !keyOfSlot || !tags || !data) {
         Clear();
         return false;
     }
@@ -314,14 +325,75 @@ bool DataStorage::Init(int nKeys, int recSize, int nSlots)
     return true;
 }
 
+int DataStorage::findPair(int key) const
+{
+    for (unsigned h = homeOf(key, pairMask);; h = (h + 1) & pairMask) {
+        if (pairs[2 * h] == key)
+            return int(h);
+        if (pairs[2 * h] < 0)
+            return -1;
+    }
+}
+
+int DataStorage::slotOf(int key) const
+{
+    if (slotOfKey)
+        return slotOfKey[key] - 1;
+    const int h = findPair(key);
+    return h < 0 ? -1 : pairs[2 * h + 1];
+}
+
+void DataStorage::indexAdd(int key, int slot)
+{
+    if (slotOfKey) {
+        slotOfKey[key] = slot + 1;
+        return;
+    }
+    unsigned h = homeOf(key, pairMask);
+    while (pairs[2 * h] >= 0)
+        h = (h + 1) & pairMask;
+    pairs[2 * h] = key;
+    pairs[2 * h + 1] = slot;
+}
+
+void DataStorage::indexRemove(int key)
+{
+    if (slotOfKey) {
+        slotOfKey[key] = 0;
+        return;
+    }
+    int hole = findPair(key);
+    if (hole < 0)
+        return;
+    // Backward shift: every pair after the hole that may live there moves
+    // up, so that no probe run is broken and no tombstone is left.
+    unsigned j = unsigned(hole);
+    for (;;) {
+        j = (j + 1) & pairMask;
+        if (pairs[2 * j] < 0)
+            break;
+        const unsigned home = homeOf(pairs[2 * j], pairMask);
+        // The pair at j may move to the hole when its home is not in (hole, j].
+        const unsigned fromHome = (j - home) & pairMask;
+        const unsigned fromHole = (j - unsigned(hole)) & pairMask;
+        if (fromHome >= fromHole) {
+            pairs[2 * hole] = pairs[2 * j];
+            pairs[2 * hole + 1] = pairs[2 * j + 1];
+            hole = int(j);
+        }
+    }
+    pairs[2 * hole] = -1;
+    pairs[2 * hole + 1] = -1;
+}
+
 char* DataStorage::getObject(int key, int* tag)
 {
     std::lock_guard<std::recursive_mutex> lock(guard);
     if (tag)
         *tag = 0;
-    if (key < 0 || key >= nKeys)
+    if (key < 0 || key >= nKeys || nSlots <= 0)
         return nullptr;
-    const int s = slotOfKey[key] - 1;
+    const int s = slotOf(key);
     if (s < 0)
         return nullptr;
     if (tag)
@@ -334,14 +406,14 @@ char* DataStorage::putObject(int key, int* tag)
     std::lock_guard<std::recursive_mutex> lock(guard);
     if (key < 0 || key >= nKeys || nSlots <= 0)
         return nullptr;
-    int s = slotOfKey[key] - 1;
+    int s = slotOf(key);
     if (s < 0) {
         s = next;
         const int old = keyOfSlot[s];
         if (old >= 0)
-            slotOfKey[old] = 0;
+            indexRemove(old);
         keyOfSlot[s] = key;
-        slotOfKey[key] = s + 1;
+        indexAdd(key, s);
         next = (next + 1) % nSlots;
     }
     tags[s] = tag ? *tag : 0;
@@ -352,11 +424,14 @@ void DataStorage::Reset()
 {
     std::lock_guard<std::recursive_mutex> lock(guard);
     for (int s = 0; s < nSlots; ++s) {
-        if (keyOfSlot[s] >= 0)
+        if (keyOfSlot[s] >= 0 && slotOfKey)
             slotOfKey[keyOfSlot[s]] = 0;
         keyOfSlot[s] = -1;
         tags[s] = 0;
     }
+    if (pairs)
+        for (unsigned k = 0; k < 2 * (pairMask + 1); ++k)
+            pairs[k] = -1;
 }
 
 void DataStorage::Clear()

@@ -102,18 +102,29 @@ public:
     int recSize;
     int hdrLen;
     int ns;
-    // nKeys entries: the slot holding the key plus 1, 0 when not cached.
-    // Zero-filled memory marks every key empty, so sizing the cache for a
-    // file of millions of traces costs neither time nor touched memory.
+    // Small key counts: nKeys entries, the slot holding the key plus 1, 0
+    // when not cached. Null from kDenseKeys keys on: a hash index of the
+    // cached keys, sized by the slots, is used instead, so that sizing the
+    // cache for a file of millions of traces costs no more than for a small
+    // one (no key array to map, fault in and unmap).
     int* slotOfKey;
     int* keyOfSlot;  // nSlots entries, -1 when free
     int* tags;       // nSlots entries
     char* data;      // nSlots * recSize bytes
     int next;
 
+    static const int kDenseKeys = 16384;
+
 private:
     void freeArrays();
-    bool keysMapped = false;  // slotOfKey came from mmap (large key counts)
+    // The hash index: pairs (key, slot), key -1 when free; a power of two of
+    // pairs, at least twice the slots, probed linearly.
+    int findPair(int key) const;
+    int slotOf(int key) const;
+    void indexAdd(int key, int slot);
+    void indexRemove(int key);
+    int* pairs = nullptr;
+    unsigned pairMask = 0;
 };
 
 // ---------------------------------------------------------------------------

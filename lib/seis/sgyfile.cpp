@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -18,35 +17,7 @@ namespace {
 
 const int kMaxSlots = 2048;
 
-// Full transfers that survive signals and partial system calls: op (a
-// pread or pwrite) is called again for what is left until all n bytes at
-// off are moved, it fails or it moves nothing; the byte count moved.
-template <class Byte, class Op>
-long long transferAll(Byte* p, long long n, long long off, Op op)
-{
-    long long done = 0;
-    while (done < n) {
-        const ssize_t r = op(p + done, size_t(n - done), off_t(off + done));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        done += r;
-    }
-    return done;
-}
-
-long long preadAll(int fd, void* buf, long long n, long long off)
-{
-    return transferAll(static_cast<char*>(buf), n, off,
-                       [fd](char* p, size_t k, off_t o) { return ::pread(fd, p, k, o); });
-}
-
-long long pwriteAll(int fd, const void* buf, long long n, long long off)
-{
-    return transferAll(static_cast<const char*>(buf), n, off,
-                       [fd](const char* p, size_t k, off_t o) { return ::pwrite(fd, p, k, o); });
-}
+using seisio::preadAll;
 
 // Garbage exponents must not make the conversion to float undefined.
 inline float toFloat(double v)
@@ -118,6 +89,10 @@ void SgyFile::finishOpen(int coRow)
         nt = 0;
         return;
     }
+    {
+        QMutexLocker lock(&mutex);
+        blocks.setLayout(fd, TraceOffset(0), TraceOffset(1) - TraceOffset(0), traceSize, nt);
+    }
     co = Th(0, coRow);
 }
 
@@ -164,6 +139,7 @@ void SgyFile::Close()
         if (fd >= 0)
             ::close(fd);
         fd = -1;
+        blocks.clear();
     }
     cache.Clear();
     delete[] trcBuf;
@@ -237,13 +213,33 @@ bool SgyFile::ReadTxtHed()
     return true;
 }
 
-bool SgyFile::readTraceLocked(long long i)
+const unsigned char* SgyFile::traceLocked(long long i, bool* got)
 {
-    const long long got = fd >= 0 ? preadAll(fd, trcBuf, traceSize, TraceOffset(i)) : 0;
+    if (const unsigned char* p = blocks.trace(i)) {
+        *got = true;
+        return p;
+    }
+    const long long n = fd >= 0 ? preadAll(fd, trcBuf, traceSize, TraceOffset(i)) : 0;
     // A file that shrank: what is missing reads as zero, not as the last trace.
-    if (got < traceSize)
-        std::memset(trcBuf + got, 0, size_t(traceSize - got));
-    return got > 0;
+    if (n < traceSize)
+        std::memset(trcBuf + n, 0, size_t(traceSize - n));
+    *got = n > 0;
+    return trcBuf;
+}
+
+long long SgyFile::writeLocked(const void* buf, long long n, long long off)
+{
+    if (fd < 0)
+        return 0;
+    const long long done = seisio::pwriteAll(fd, buf, n, off);
+    blocks.written(off, buf, done);
+    return done;
+}
+
+void SgyFile::setReadAhead(bool on)
+{
+    QMutexLocker lock(&mutex);
+    blocks.setEnabled(on);
 }
 
 int SgyFile::DelayTag(const unsigned char* trace)
@@ -313,11 +309,12 @@ bool SgyFile::LoadTrace(long long i, char* rec, int* tag)
         std::memset(rec, 0, size_t(hdrLen) + 4 * size_t(ns));
         return false;
     }
-    const bool got = readTraceLocked(i);
+    bool got = false;
+    const unsigned char* trace = traceLocked(i, &got);
     if (tag)
-        *tag = DelayTag(trcBuf);
-    DecodeTrace(trcBuf, smp);
-    std::memcpy(rec, trcBuf, size_t(hdrLen));
+        *tag = DelayTag(trace);
+    DecodeTrace(trace, smp);
+    std::memcpy(rec, trace, size_t(hdrLen));
     return got;
 }
 
@@ -339,10 +336,11 @@ float* SgyFile::readSamples(long long i, unsigned char* hdrOut)
     QMutexLocker lock(&mutex);
     if (fd < 0 || !trcBuf || !smpBuf || i < 0 || i >= nt)
         return nullptr;
-    readTraceLocked(i);
-    DecodeTrace(trcBuf, smpBuf);
+    bool got = false;
+    const unsigned char* trace = traceLocked(i, &got);
+    DecodeTrace(trace, smpBuf);
     if (hdrOut)
-        std::memcpy(hdrOut, trcBuf, 240);
+        std::memcpy(hdrOut, trace, 240);
     return smpBuf;
 }
 
@@ -366,8 +364,17 @@ int SgyFile::ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly)
         return -2;
     const int n = hdrOnly ? hdrLen : traceSize;
     buf = new (std::nothrow) unsigned char[size_t(n)];
-    if (buf && readAt(buf, n, TraceOffset(i)) == n)
-        return n;
+    if (buf) {
+        QMutexLocker lock(&mutex);
+        if (fd >= 0) {
+            if (const unsigned char* p = blocks.trace(i)) {
+                std::memcpy(buf, p, size_t(n));
+                return n;
+            }
+            if (preadAll(fd, buf, n, TraceOffset(i)) == n)
+                return n;
+        }
+    }
     delete[] buf;
     buf = nullptr;
     return -1;
@@ -381,7 +388,7 @@ int SgyFile::WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly)
     QMutexLocker lock(&mutex);
     if (fd < 0)
         return -1;
-    return pwriteAll(fd, buf, n, TraceOffset(i)) == n ? 0 : -1;
+    return writeLocked(buf, n, TraceOffset(i)) == n ? 0 : -1;
 }
 
 bool SgyFile::UpdateTxtHed(QString text)
@@ -410,7 +417,7 @@ bool SgyFile::UpdateTxtHed(QString text)
     else
         std::memcpy(out, image, sizeof out);
     QMutexLocker lock(&mutex);
-    if (fd < 0 || pwriteAll(fd, out, sizeof out, 0) != (long long)sizeof out)
+    if (fd < 0 || writeLocked(out, sizeof out, 0) != (long long)sizeof out)
         return false;
     std::memcpy(txtHed, image, sizeof image);
     return true;
@@ -425,7 +432,7 @@ bool SgyFile::UpdateBinHed(QVector<QString> texts)
     if (!hed.update(texts))
         return false;
     QMutexLocker lock(&mutex);
-    return fd >= 0 && pwriteAll(fd, hed.img, sizeof hed.img, 3200) == (long long)sizeof hed.img;
+    return fd >= 0 && writeLocked(hed.img, sizeof hed.img, 3200) == (long long)sizeof hed.img;
 }
 
 // ===========================================================================

@@ -4,6 +4,7 @@
 #define VEMLOR_SGYFILE_H
 
 #include "seisfile.h"
+#include "traceblocks.h"
 
 // A SEG-Y file: 3200-byte text header (EBCDIC or ASCII), 400-byte binary
 // header, then traces of a 240-byte header and ns samples from byte 3601,
@@ -36,6 +37,11 @@ public:
     // out is not null.
     float* Rs(long long i, unsigned char* out);
 
+    // Turns the read-ahead of consecutive traces (see TraceBlocks) off or
+    // back on; it is on from construction. For tests and benchmarks that
+    // compare reads with and without it: the values read are the same.
+    void setReadAhead(bool on);
+
 protected:
     // File offset of trace i.
     virtual long long TraceOffset(long long i);
@@ -61,11 +67,18 @@ protected:
     void openHeaderless(const std::string& path, int coRow);
     // Reads n bytes at off under mutex; the byte count read (0 on error).
     long long readAt(unsigned char* buf, long long n, long long off);
-    // Reads trace i into trcBuf under mutex (held by the caller), zeroing
-    // what the file does not hold; false when nothing was read.
-    bool readTraceLocked(long long i);
+    // The traceSize stored bytes of trace i (mutex held by the caller): from
+    // the read-ahead, else read into trcBuf with what the file does not hold
+    // zeroed. *got is false when nothing could be read.
+    const unsigned char* traceLocked(long long i, bool* got);
+    // Writes n bytes at off under mutex (held by the caller) and hands what
+    // was written to the read-ahead; the byte count written.
+    long long writeLocked(const void* buf, long long n, long long off);
     // Shared by Rs and Rs(i, out): the header is copied while mutex is held.
     float* readSamples(long long i, unsigned char* hdrOut);
+
+    // Consecutive traces read ahead (under mutex).
+    TraceBlocks blocks;
 };
 
 // An SU file: traces of a 240-byte SEG-Y trace header and ns IEEE singles,
