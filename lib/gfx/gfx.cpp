@@ -549,6 +549,12 @@ static void colourPoints(const int* s, const int* r, int n, const Amp& amp, doub
 {
     if (n < 1) return;
     int64_t i1 = colourIndex(amp(s[0]), gain);
+    // A map of one entry has no segment; its row shows that entry's sample,
+    // as a segment shows its first one.
+    if (n == 1) {
+        if (r[0] >= lo && r[0] <= hi) put((int64_t)r[0], i1);
+        return;
+    }
     for (int j = 0; j + 1 < n; ++j) {
         const int64_t i0 = i1;
         i1 = colourIndex(amp(s[j + 1]), gain);

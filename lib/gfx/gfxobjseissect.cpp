@@ -182,15 +182,60 @@ void GfxObjSeisSect::DoDraw()
             g->DrawWiggleTraceTB(Trunc(col), ms, mr, n, t, 0, scale, clip, (int)WFcolor, (int)SLcolor);
     }
 
-    // Time lines from Y1 itself, every timeStep; a step too small to advance
-    // or too many lines for any view draws none.
-    if (timeLines && timeStep > 0 && mY2 >= mY1) {
-        const double count = (mY2 - mY1) / timeStep;
-        if (std::isfinite(count) && count < 1e6) {
-            for (double t = mY1; t <= mY2; t += timeStep) {
-                g->DrawHLine(Trunc(py(t)), canvasLeft, canvasRight, 0, 0);
-                if (t + timeStep == t) break;
-            }
+    if (timeLines && timeStep > 0 && mY2 >= mY1) drawTimeLines();
+}
+
+// Time lines from Y1 itself, every timeStep, one black row each. As long as
+// there are no more lines than a few per exposed row they are stepped one by
+// one, the time accumulated line after line; beyond that only the lines that
+// can reach the exposed rows are visited, line i at Y1 + i * timeStep, so a
+// long section with a fine step costs no more than the rows on screen. A step
+// too small to advance from Y1 draws none.
+void GfxObjSeisSect::drawTimeLines()
+{
+    Gfx* g = gfx;
+    const double step = timeStep, y1 = mY1, y2 = mY2;
+    const double count = (y2 - y1) / step;
+    if (!std::isfinite(count)) return;
+    auto line = [&](double t) { g->DrawHLine(Trunc(py(t)), canvasLeft, canvasRight, 0, 0); };
+    const double few = 4.0 * ((double)canvasHeight + 4) + 64;
+    if (count <= few) {
+        for (double t = y1; t <= y2; t += step) {
+            line(t);
+            if (t + step == t) break;
         }
+        return;
     }
+    if (y1 + step == y1) return;
+    const double d = step * sy() * mYs * pxScaleY;  // rows from one line to the next
+    if (!(std::fabs(d) > 0) || !std::isfinite(d)) return;
+    const double r0 = pyU(y1);
+    const double ia = (canvasTop - 2 - r0) / d, ib = (canvasBottom + 2 - r0) / d;
+    const double lo = std::max(std::floor(std::min(ia, ib)) - 1, 0.0);
+    const double hi = std::min(std::ceil(std::max(ia, ib)) + 1, std::floor(count) + 1);
+    if (!(lo <= hi) || lo > 4e18) return;
+    auto at = [&](int64_t i) { return y1 + (double)i * step; };
+    const int64_t first = (int64_t)lo;
+    if (hi - lo <= few) {
+        for (int64_t i = first, last = (int64_t)hi; i <= last; ++i) {
+            const double t = at(i);
+            if (t > y2) break;
+            line(t);
+        }
+        return;
+    }
+    // More lines than rows: neighbouring lines lie less than a row apart and
+    // together blacken every row from the first visited line to the last one
+    // with t <= Y2 (found by bisection; t grows with i).
+    if (at(first) > y2) return;
+    int64_t good = first, bad = (int64_t)std::min(hi, 4e18) + 1;
+    while (bad - good > 1) {
+        const int64_t mid = good + (bad - good) / 2;
+        (at(mid) <= y2 ? good : bad) = mid;
+    }
+    int64_t ra = Trunc(py(at(first))), rb = Trunc(py(at(good)));
+    if (ra > rb) std::swap(ra, rb);
+    ra = std::max<int64_t>(ra, (int64_t)canvasTop - 1);
+    rb = std::min<int64_t>(rb, (int64_t)canvasBottom + 1);
+    for (int64_t r = ra; r <= rb; ++r) g->DrawHLine((int)r, canvasLeft, canvasRight, 0, 0);
 }

@@ -34,6 +34,8 @@ public:
     bool timeLines = false;
 
 private:
+    void drawTimeLines();
+
     std::vector<int> mapS, mapR;
     int entries = 0;
     std::vector<Gfx::DensityBand> bands;  // colour bands of one draw, kept for their memory
