@@ -1,0 +1,203 @@
+// Processing hook and trace selection: every trace entering the trace cache
+// is filtered, gain-controlled or normalised in place; one trace at a time is
+// selected, marked in the section and shown in the Trace tab.
+#include "mainwindow.h"
+
+#include "ui_mainwindow.h"
+
+#include "furlib.h"
+#include "gfxobjseishdrs.h"
+#include "gfxutil.h"
+#include "util2.h"
+
+#include <QColor>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <climits>
+
+// ---------------------------------------------------------------------------
+// Processing hook
+
+void MainWindow::StoreProcSettings()
+{
+    ProcSettings p;
+    p.filt = ui->ckFilt->isChecked();
+    p.agc = ui->ckAgc->isChecked();
+    p.norm = ui->ckNorm->isChecked();
+    p.f1 = F1;
+    p.f2 = F2;
+    p.f3 = F3;
+    p.f4 = F4;
+    p.agcW = AgcW;
+    std::lock_guard<std::mutex> lock(procMutex);
+    procCopy = p;
+}
+
+MainWindow::ProcSettings MainWindow::LoadProcSettings() const
+{
+    std::lock_guard<std::mutex> lock(procMutex);
+    return procCopy;
+}
+
+// Runs in the thread that read the trace (the GUI thread or a worker), so it
+// touches nothing but the samples and the settings copy.
+void MainWindow::execProc(SeisFile*, int ns, double si, float* smp)
+{
+    if (!smp || ns <= 0) return;
+    const ProcSettings p = LoadProcSettings();
+    if (p.filt) BandPassFilter(smp, smp, float(p.f1), float(p.f2), float(p.f3), float(p.f4), float(si), ns);
+    if (p.agc) {
+        const int w = std::min(Round(0.001 * p.agcW / si), ns);
+        if (w <= 0) return;
+        Normalize(smp, MaxAmp(smp, ns), ns);
+        Agc(smp, w, ns);
+        Normalize(smp, MaxAmp(smp, ns), ns);
+    } else if (p.norm) {
+        Normalize(smp, MaxAmp(smp, ns), ns);
+    }
+}
+
+void MainWindow::ResetSrc()
+{
+    StoreProcSettings();
+    SeisFile* sf = src.sfile;
+    if (!sf) return;
+    sf->cache.Reset();
+    sf->Invalidate();
+}
+
+void MainWindow::on_ckFilt_toggled(bool)
+{
+    ResetSrc();
+}
+
+void MainWindow::on_ckAgc_toggled(bool on)
+{
+    if (on && ui->ckNorm->isChecked()) ui->ckNorm->setChecked(false);
+    ResetSrc();
+}
+
+void MainWindow::on_ckNorm_toggled(bool on)
+{
+    if (on && ui->ckAgc->isChecked()) ui->ckAgc->setChecked(false);
+    ResetSrc();
+}
+
+void MainWindow::on_procParmBtn_pressed()
+{
+    procDlg.F1 = F1;
+    procDlg.F2 = F2;
+    procDlg.F3 = F3;
+    procDlg.F4 = F4;
+    procDlg.agcWin = AgcW;
+    procDlg.useAgc = ui->ckAgc->isChecked();
+    procDlg.useNorm = ui->ckNorm->isChecked();
+    procDlg.useFilter = ui->ckFilt->isChecked();
+    procDlg.show();
+}
+
+void MainWindow::on_actionParameters_triggered()
+{
+    on_procParmBtn_pressed();
+}
+
+void MainWindow::procParmEvent()
+{
+    F1 = procDlg.F1;
+    F2 = procDlg.F2;
+    F3 = procDlg.F3;
+    F4 = procDlg.F4;
+    AgcW = procDlg.agcWin;
+    ui->ckAgc->setChecked(procDlg.useAgc);
+    ui->ckNorm->setChecked(procDlg.useNorm);
+    ui->ckFilt->setChecked(procDlg.useFilter);
+    ResetSrc();
+}
+
+// ---------------------------------------------------------------------------
+// Trace selection
+
+void MainWindow::SelectTrace(int idx)
+{
+    SeisFile* sf = src.sfile;
+    if (!sf || idx < 0 || idx >= sf->Nt()) {
+        sect.selTrace = -1;
+        sect.Update();
+        for (int r = 0; r < trcHdrGrid.RowCount(); ++r) trcHdrGrid.setCell(r, 0, QString(""));
+        ui->InfoTab->setTabText(2, QStringLiteral("Trace"));
+        filling = true;
+        hdrListDtGrid.setCurCell(-1, -1);
+        filling = false;
+        SetTrEdCurVal();
+        return;
+    }
+    const QString title = QString::fromUtf8(Tprintf("Trace# %d", Trunc(sf->Th((long long)idx, 0))));
+    trcLabel->setText(title);
+    ui->InfoTab->setTabText(2, title);
+    sect.setSLcolor(QColor(0, 0, 255).rgb());
+    sect.selTrace = idx;
+    sect.Update();
+    for (int r = 0; r < trcHdrGrid.RowCount(); ++r)
+        trcHdrGrid.setCell(r, 0, HdrValueText(sf->Th((long long)idx, r + 1)));
+    const int ns = std::max(sf->Ns(), 0);
+    trcDatGrid.setRowCount(0, true);
+    trcDatGrid.setRowCount(ns, true);
+    if (const float* s = sf->Rs(idx)) {
+        const double si = sf->Si();
+        for (int k = 0; k < ns; ++k) {
+            trcDatGrid.setCell(k, 0, QString::number(k));
+            trcDatGrid.setCell(k, 1, QString::number(k * si * 1000, 'g', 6));
+            trcDatGrid.setCell(k, 2, QString::fromUtf8(Tprintf("%10.2f", double(s[k]))));
+        }
+    }
+    filling = true;
+    hdrListDtGrid.setCurRow(idx);
+    filling = false;
+    SetTrEdCurVal();
+}
+
+void MainWindow::viewMouseEvent(QMouseEvent* event)
+{
+    if (!event) return;
+    const QEvent::Type type = event->type();
+    const bool press = type == QEvent::MouseButtonPress && event->button() == Qt::LeftButton;
+    if (type != QEvent::MouseMove && !press) return;
+    // The scroll area reports viewport positions; the view sits at its own
+    // (scrolled) place in the viewport.
+    const QPointF p = event->position() - QPointF(sectView.pos());
+    const double scaleX = sectView.pxmmX * sectView.zoomX, scaleY = sectView.pxmmY * sectView.zoomY;
+    const double x = sect.X1() + sect.sx() * (p.x() / scaleX - sect.Xo()) / sect.Xs();
+    const double y = sect.Y1() + sect.sy() * (p.y() / scaleY - sect.Yo()) / sect.Ys();
+    SeisFile* sf = src.sfile;
+    const int nt = sf ? sf->Nt() : 0;
+    if (press) {
+        if (p.x() < 0 || p.x() > sect.WidthView())
+            SelectTrace(-1);
+        else
+            SelectTrace(Round(x));
+        return;
+    }
+    const int t = Round(1000 * y);
+    const int n = Round(x);
+    timeLabel->setText(QString::fromUtf8(Tprintf("Time= %g", double(t))));
+    if (n >= 0 && n < nt)
+        trcLabel->setText(QString::fromUtf8(Tprintf("Trace# %d", Trunc(sf->Th((long long)n, 0)))));
+    else
+        trcLabel->setText(QString::fromUtf8(Tprintf("Trace# ")));
+}
+
+void MainWindow::hdrListDtGridEvent(qint64 row, int mode)
+{
+    if (mode != 1 || filling) return;
+    const int idx = row < 0 ? -1 : int(std::min<qint64>(row, INT_MAX));
+    SelectTrace(idx);
+    const double scaleX = sectView.pxmmX * sectView.zoomX;
+    const int px = Trunc(((double(row) - sect.X1()) * sect.sx() * sect.Xs() + sect.Xo()) * scaleX);
+    const int W = sectScroll->width();
+    double zx, zy;
+    int h, v;
+    GetZoom(zx, zy, h, v);
+    SetZoom(zx, zy, px - W / 2, v, true);
+}
