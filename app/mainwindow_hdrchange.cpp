@@ -1,0 +1,393 @@
+// Change tab of the trace-header pane (expressions per header field, the
+// rewrite of every trace with its undo), the single-value editor of the View
+// tab, and a few one-line action slots.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "util2qt.h"
+
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <QThread>
+#include <QToolButton>
+
+#include <cstring>
+
+namespace {
+
+const QString kTraceNo = QStringLiteral("Trace#");
+
+} // namespace
+
+void MainWindow::FillHdrElstGrids()
+{
+    forgetRowHeader();
+    TrHdrDefList& defs = TraceHdrsSet.sets[TraceHdrsSet.curKey];
+    // The checked names are kept per header set, like the View tab's.
+    hdrsElstSet.curKey = TraceHdrsSet.curKey;
+    const CkList& names = hdrsElstSet.lists[hdrsElstSet.curKey];
+    const int rows = qMax(int(defs.list.size()) - 1, 0);
+    hdrElstCkGrid.setRowCount(rows, true);
+    trcHdrGrid.setRowCount(rows, true);
+    trcDatGrid.setRowCount(0, true);
+    for (int k = 1; k <= rows; ++k) {
+        const TrHdrDef& d = defs.list.at(k);
+        hdrElstCkGrid.setCell(k - 1, 2, d.desc);
+        hdrElstCkGrid.setCell(k - 1, 1, d.bytesStr());
+        hdrElstCkGrid.setCheck(k - 1, 0, names.contains(d.name) ? Qt::Checked : Qt::Unchecked);
+    }
+    SetHdrDatElst();
+}
+
+void MainWindow::SetHdrDatElst()
+{
+    SeisFile* f = src.sfile;
+    if (!f)
+        return;
+    forgetRowHeader();
+    // The pair being edited follows its header to its new place.
+    const QString chosen = exprCol > 1 && exprCol < hdrElstDtGrid.colCount()
+                               ? hdrElstDtGrid.colLabel(exprCol - 1)
+                               : QString();
+    CkList& names = hdrsElstSet.lists[hdrsElstSet.curKey];
+    names.clear();
+    QList<int> checked;
+    for (int r = 0; r < hdrElstCkGrid.RowCount(); ++r)
+        if (hdrElstCkGrid.Check(r, 0) == Qt::Checked && f->THdef(r + 1))
+            checked.append(r + 1);
+    hdrElstDtGrid.setColCount(1 + 2 * int(checked.size()));
+    hdrElstDtGrid.setRowCount(f->Nt());
+    int c = 1;
+    int chosenCol = 0;
+    for (int j : checked) {
+        const QString name = f->THdef(j)->name;
+        hdrElstDtGrid.setColLabel(c, name);
+        hdrElstDtGrid.setColWidth(c, 60);
+        hdrElstDtGrid.setColTag(c, j);
+        if (!names.contains(name))
+            names.append(name);
+        auto it = exprMap.constFind(name);
+        hdrElstDtGrid.setColLabel(c + 1, it != exprMap.constEnd() ? it->ExprString() : QString());
+        hdrElstDtGrid.setColWidth(c + 1, 60);
+        hdrElstDtGrid.setColTag(c + 1, j);
+        if (!chosen.isEmpty() && name == chosen && chosenCol == 0)
+            chosenCol = c;
+        c += 2;
+    }
+    choosePair(chosenCol);
+}
+
+void MainWindow::hdrElstCkEvent(int, int mode)
+{
+    if (mode == 4)
+        SetHdrDatElst();
+}
+
+void MainWindow::on_btnCkNonE_clicked()
+{
+    hdrElstCkGrid.setColCheck(0, Qt::Unchecked);
+    SetHdrDatElst();
+}
+
+void MainWindow::hdrElstDtGridDataEvent(qint64 r, int c, QString& v)
+{
+    if (c == 0) {
+        v = hdrValueText(double(r + 1));
+        return;
+    }
+    SeisFile* f = src.sfile;
+    if (c % 2 == 1) {
+        v = f ? hdrValueText(f->Th(rowHeader(&hdrElstDtGrid, f, r, c), r, hdrElstDtGrid.colTag(c)))
+              : hdrValueText(0);
+        return;
+    }
+    v = QString();
+    auto it = exprMap.find(hdrElstDtGrid.colLabel(c - 1));
+    if (!f || it == exprMap.end() || it->Error())
+        return;
+    const unsigned char* h = rowHeader(&hdrElstDtGrid, f, r, c);
+    if (!h)
+        return;
+    SeisTrExpr& e = it.value();
+    e.setHdr(h, f->hdrLen, f->swap, r + 1, f->Nt());
+    const double x = e.Evaluate();
+    if (e.Error()) {
+        // A failure on one trace (a division by zero, say) is not a fault of
+        // the text: the next cell tries again.
+        e.Parse();
+        return;
+    }
+    v = hdrValueText(x);
+}
+
+void MainWindow::hdrElstDtGridHeaderEvent(int col)
+{
+    if (col <= 0 || col >= hdrElstDtGrid.colCount())
+        return;
+    choosePair(col);
+}
+
+void MainWindow::choosePair(int col)
+{
+    filling = true;
+    hdrElstDtGrid.setColHdrBgc(-1, Qt::white);
+    if (col > 0 && col < hdrElstDtGrid.colCount()) {
+        const int vc = 2 * ((col - 1) / 2) + 1;
+        const int ec = vc + 1;
+        hdrElstDtGrid.setColHdrBgc(vc, Qt::cyan);
+        hdrElstDtGrid.setColHdrBgc(ec, Qt::cyan);
+        ui->edExpr->setEnabled(true);
+        ui->edExpr->setText(hdrElstDtGrid.colLabel(ec));
+        exprCol = ec;
+    } else {
+        exprCol = 0;
+        ui->edExpr->setText(QString());
+        ui->edExpr->setEnabled(false);
+    }
+    filling = false;
+}
+
+void MainWindow::on_edExpr_textChanged(QString text)
+{
+    if (filling || exprCol <= 1 || exprCol >= hdrElstDtGrid.colCount())
+        return;
+    hdrElstDtGrid.setColLabel(exprCol, text);
+    const QString name = hdrElstDtGrid.colLabel(exprCol - 1);
+    const SeisTrExpr e(text);
+    QPalette pal = ui->edExpr->palette();
+    pal.setColor(QPalette::All, QPalette::Text, e.Error() ? Qt::red : Qt::black);
+    ui->edExpr->setPalette(pal);
+    exprMap.insert(name, e);
+    forgetRowHeader();
+    hdrElstDtGrid.update();
+    for (QWidget* w : hdrElstDtGrid.findChildren<QWidget*>())
+        w->update();
+}
+
+void MainWindow::on_btnHexp_clicked()
+{
+    SeisFile* f = src.sfile;
+    if (!ui->edExpr->isEnabled() || !f)
+        return;
+    const TrHdrDef* d = f->THdef(hdrElstCkGrid.curRow() + 1);
+    if (!d)
+        return;
+    ui->edExpr->setText(ui->edExpr->text() + QString::asprintf("H(%d,%d)", d->pos, d->fmt));
+}
+
+void MainWindow::on_btnNexp_clicked()
+{
+    if (ui->edExpr->isEnabled())
+        ui->edExpr->setText(ui->edExpr->text() + QStringLiteral("N"));
+}
+
+void MainWindow::on_btnLexp_clicked()
+{
+    if (ui->edExpr->isEnabled())
+        ui->edExpr->setText(ui->edExpr->text() + QStringLiteral("L"));
+}
+
+void MainWindow::on_btnClrExp_clicked()
+{
+    if (ui->edExpr->isEnabled())
+        ui->edExpr->setText(QString());
+}
+
+void MainWindow::startExprJob(SeisFile* f, const QMap<QString, SeisTrExpr>& map, int mode)
+{
+    QThread* thread = new QThread;
+    ChangeThExprWorker* w = new ChangeThExprWorker(f, map, undoFile, mode);
+    expuJob = w->id();
+    expuMode = mode;
+    w->moveToThread(thread);
+    connect(thread, &QThread::started, w, &Worker::process);
+    connect(w, &Worker::finished, thread, &QThread::quit);
+    connect(w, &Worker::finished, w, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(w, &Worker::eprogr, this, &MainWindow::x_progr);
+    connect(w, &Worker::efin, this, &MainWindow::x_fin_e);
+    connect(this, &MainWindow::stop_expu, w, &Worker::stop, Qt::DirectConnection);
+    thread->start(QThread::InheritPriority);
+}
+
+void MainWindow::lockForRewrite(bool lock)
+{
+    const bool on = !lock;
+    ui->HdrBox->setEnabled(on);
+    ui->dirGroup->setEnabled(on);
+    ui->SeisTab->widget(0)->setEnabled(on);
+    ui->hdrsLstTab->widget(0)->setEnabled(on);
+    ui->HeBox->setEnabled(on);
+    ui->edExpr->setEnabled(on && exprCol > 1);
+    hdrElstDtGrid.setEnabled(on);
+    setEnabledAllBtns(ui->EcBox, on);
+    // Whatever could replace the file or change its headers or definitions
+    // under the running job.
+    ui->actionOpen_Directory->setEnabled(on);
+    ui->actionOpen_File->setEnabled(on);
+    ui->actionSave_As->setEnabled(on);
+    ui->actionLoad_Text_Header_from_File->setEnabled(on);
+    ui->actionAxes_Setup->setEnabled(on);
+    ui->menuProcessing->setEnabled(on);
+    ui->actionParameters->setEnabled(on);
+    ui->actionHeader_Editor->setEnabled(on);
+    ui->axisBtn->setEnabled(on);
+    ui->btnEdHdr->setEnabled(on);
+}
+
+void MainWindow::on_btnUpdE_clicked()
+{
+    if (exprBusy) {
+        emit stop_expu();
+        return;
+    }
+    SeisFile* f = src.sfile;
+    if (!f || !f->Active())
+        return;
+    // Only the pairs shown for this file are applied: an expression typed
+    // for a header unchecked since, or for another file, must not rewrite
+    // values the user cannot see.
+    QMap<QString, SeisTrExpr> map;
+    for (int c = 2; c < hdrElstDtGrid.colCount(); c += 2) {
+        const QString name = hdrElstDtGrid.colLabel(c - 1);
+        auto it = exprMap.constFind(name);
+        if (it == exprMap.constEnd() || map.contains(name))
+            continue;
+        const SeisTrExpr fresh(it->ExprString());
+        if (!fresh.Error())
+            map.insert(name, fresh);
+    }
+    ui->btnUpdE->setIcon(QIcon(QStringLiteral(":/images/stop.png")));
+    exprBusy = true;
+    runMap = map;
+    startExprJob(f, map, 0);
+    lockForRewrite(true);
+    ui->btnUpdE->setEnabled(true);
+}
+
+void MainWindow::on_btnUndE_clicked()
+{
+    SeisFile* f = src.sfile;
+    if (exprBusy || !f || !f->Active())
+        return;
+    startExprJob(f, appliedMap, 1);
+    lockForRewrite(true);
+}
+
+void MainWindow::x_fin_e(QString mess)
+{
+    if (staleJob())
+        return;
+    exprBusy = false;
+    ui->btnUpdE->setIcon(QIcon(QStringLiteral(":/images/FileSave.png")));
+    ShowProgress(mess, -1);
+    lockForRewrite(false);
+    forgetRowHeader();
+    if (mess == QLatin1String("Undone") || mess == QLatin1String("Undo error")) {
+        ClrUndoE();
+    } else if (expuMode == 0) {
+        if (mess.isEmpty()) {
+            ui->btnUndE->setEnabled(true);
+            appliedMap = runMap;
+        } else {
+            // The job undid what it had changed before it ended.
+            ClrUndoE();
+        }
+    }
+    runMap.clear();
+    hdrListDtGrid.update();
+    hdrElstDtGrid.update();
+}
+
+void MainWindow::ClrUndoE()
+{
+    forgetRowHeader();
+    unlink_q(undoFile);
+    ui->btnUndE->setEnabled(false);
+}
+
+void MainWindow::setEnabledAllBtns(QWidget* w, bool on)
+{
+    if (!w)
+        return;
+    for (QWidget* c : w->findChildren<QWidget*>()) {
+        const char* cls = c->metaObject()->className();
+        if (std::strcmp(cls, QPushButton::staticMetaObject.className()) == 0 ||
+            std::strcmp(cls, QToolButton::staticMetaObject.className()) == 0)
+            c->setEnabled(on);
+    }
+}
+
+void MainWindow::on_btnFirstTr_2_clicked() { hdrElstDtGrid.setCurCell(0, -1); }
+
+void MainWindow::on_btnLastTr_2_clicked() { hdrElstDtGrid.setCurCell(hdrElstDtGrid.rowCount - 1, -1); }
+
+void MainWindow::SetTrEdCurVal()
+{
+    const QString name = ui->lbElab->text();
+    const qint64 row = hdrListDtGrid.curRow;
+    const bool byNumber = name == kTraceNo;
+    if (byNumber) {
+        ui->cbEnval->setEnabled(false);
+        ui->btnUpdTrh->setEnabled(false);
+    } else {
+        ui->cbEnval->setEnabled(true);
+    }
+    SeisFile* f = src.sfile;
+    if (f && f->Active() && row >= 0 && row < f->Nt()) {
+        const double cur = f->Rh(row, name);
+        ui->edEcval->setText(QString::number(cur, 'g', 6));
+        if (!byNumber) {
+            bool ok = false;
+            const double v = ui->cbEnval->currentText().trimmed().toDouble(&ok);
+            ui->btnUpdTrh->setEnabled(ok && v != cur);
+        }
+    } else {
+        ui->edEcval->setText(QString());
+    }
+}
+
+void MainWindow::on_cbEnval_editTextChanged(QString) { SetTrEdCurVal(); }
+
+void MainWindow::on_btnUpdTrh_clicked()
+{
+    const QString text = ui->cbEnval->currentText();
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok)
+        return;
+    const QString name = ui->lbElab->text();
+    const qint64 row = hdrListDtGrid.curRow;
+    SeisFile* f = src.sfile;
+    if (!f || !f->Active() || row < 0 || row >= f->Nt())
+        return;
+    if (!f->Wh(row, name, v)) {
+        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Cannot Update Trace Header"),
+                              QMessageBox::Discard);
+        return;
+    }
+    SetTrEdCurVal();
+    f->cache.Reset();
+    f->Invalidate();
+    SetHdrDatList();
+    SelectTrace(int(row));
+    if (ui->cbEnval->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        ui->cbEnval->addItem(text);
+}
+
+void MainWindow::on_actionAbout_triggered() { aboutDlg.show(); }
+
+void MainWindow::on_actionSave_As_triggered()
+{
+    SeisFile* f = src.sfile;
+    if (!f || !f->Active())
+        return;
+    saveDlg.sfile = f;
+    saveDlg.saveDir = &SaveDir;
+    saveDlg.show();
+}
+
+void MainWindow::on_btnEdHdr_clicked() { hdrDlg.show(); }
+
+void MainWindow::on_actionHeader_Editor_triggered() { hdrDlg.show(); }

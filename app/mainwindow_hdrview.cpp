@@ -1,0 +1,245 @@
+// View tab of the trace-header pane: the header chooser, the value table of
+// every trace and the search by header value.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include <QThread>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+
+const QString kTraceNo = QStringLiteral("Trace#");
+
+// Fills a chooser from the current definitions: row r for definition r + 1,
+// checked when its name is in names.
+void fillChooser(MyStringTable& grid, const TrHdrDefList& defs, const CkList& names)
+{
+    const int n = int(defs.list.size());
+    for (int k = 1; k < n; ++k) {
+        const TrHdrDef& d = defs.list.at(k);
+        grid.setCell(k - 1, 2, d.desc);
+        grid.setCell(k - 1, 1, d.bytesStr());
+        grid.setCheck(k - 1, 0, names.contains(d.name) ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+} // namespace
+
+QString MainWindow::hdrValueText(double x)
+{
+    if (x == std::trunc(x) && x >= double(INT_MIN) && x <= double(INT_MAX))
+        return QString::asprintf("%d", int(x));
+    return QString::asprintf("%g", x);
+}
+
+const unsigned char* MainWindow::rowHeader(const MyHugeTable* grid, SeisFile* f, qint64 r, int c)
+{
+    RowHeader& h = rowHdr;
+    if (h.grid != grid || h.file != f || h.row != r || c <= h.col) {
+        h.grid = grid;
+        h.file = f;
+        h.row = r;
+        h.bytes.clear();
+        unsigned char* buf = nullptr;
+        const int got = f->ReadRawTrace(buf, r, true);
+        if (buf && got >= f->hdrLen && f->hdrLen > 0)
+            h.bytes = QByteArray(reinterpret_cast<const char*>(buf), f->hdrLen);
+        delete[] buf;
+    }
+    h.col = c;
+    return h.bytes.isEmpty() ? nullptr : reinterpret_cast<const unsigned char*>(h.bytes.constData());
+}
+
+void MainWindow::forgetRowHeader() { rowHdr = RowHeader(); }
+
+void MainWindow::FillHdrListGrids()
+{
+    forgetRowHeader();
+    TrHdrDefList& defs = TraceHdrsSet.sets[TraceHdrsSet.curKey];
+    const int rows = qMax(int(defs.list.size()) - 1, 0);
+    hdrListCkGrid.setRowCount(rows, true);
+    trcHdrGrid.setRowCount(rows, true);
+    trcDatGrid.setRowCount(0, true);
+    fillChooser(hdrListCkGrid, defs, hdrsTabSet.lists[hdrsTabSet.curKey]);
+    for (int k = 1; k <= rows; ++k) {
+        const TrHdrDef& d = defs.list.at(k);
+        trcHdrGrid.setCell(k - 1, 1, d.desc);
+        trcHdrGrid.setCell(k - 1, 2, d.bytesStr());
+        trcHdrGrid.setCell(k - 1, 0, QString());
+    }
+    SetHdrDatList();
+}
+
+void MainWindow::SetHdrDatList()
+{
+    SeisFile* f = src.sfile;
+    if (!f)
+        return;
+    forgetRowHeader();
+    const QString prev = ui->cbSidx->currentText();
+    CkList& names = hdrsTabSet.lists[hdrsTabSet.curKey];
+    names.clear();
+    ui->cbSidx->clear();
+    ui->cbSidx->addItem(kTraceNo);
+
+    QList<int> checked;
+    for (int r = 0; r < hdrListCkGrid.RowCount(); ++r)
+        if (hdrListCkGrid.Check(r, 0) == Qt::Checked && f->THdef(r + 1))
+            checked.append(r + 1);
+    hdrListDtGrid.setColCount(1 + int(checked.size()));
+    hdrListDtGrid.setRowCount(f->Nt());
+    int c = 1;
+    for (int j : checked) {
+        const QString name = f->THdef(j)->name;
+        hdrListDtGrid.setColLabel(c, name);
+        hdrListDtGrid.setColWidth(c, 60);
+        hdrListDtGrid.setColTag(c, j);
+        if (!names.contains(name))
+            names.append(name);
+        ui->cbSidx->addItem(name);
+        ++c;
+    }
+    const int idx = ui->cbSidx->findText(prev, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    ui->cbSidx->setCurrentIndex(idx > 0 ? idx : 0);
+}
+
+void MainWindow::hdrListCkEvent(int, int mode)
+{
+    if (mode == 4)
+        SetHdrDatList();
+}
+
+void MainWindow::on_btnCkAll_clicked()
+{
+    hdrListCkGrid.setColCheck(0, Qt::Checked);
+    SetHdrDatList();
+}
+
+void MainWindow::on_btnCkNon_clicked()
+{
+    hdrListCkGrid.setColCheck(0, Qt::Unchecked);
+    SetHdrDatList();
+}
+
+void MainWindow::hdreDlgEvent()
+{
+    FillHdrListGrids();
+    FillHdrElstGrids();
+}
+
+void MainWindow::hdrListDtGridDataEvent(qint64 r, int c, QString& v)
+{
+    SeisFile* f = src.sfile;
+    if (!f) {
+        v = QStringLiteral("0");
+        return;
+    }
+    // Traces the table shows are rarely in the trace cache: reading their
+    // headers alone spares a whole trace read and its processing per row.
+    v = hdrValueText(f->Th(rowHeader(&hdrListDtGrid, f, r, c), r, hdrListDtGrid.colTag(c)));
+}
+
+void MainWindow::on_btnFirstTr_clicked() { hdrListDtGrid.setCurCell(0, -1); }
+
+void MainWindow::on_btnLastTr_clicked() { hdrListDtGrid.setCurCell(hdrListDtGrid.rowCount - 1, -1); }
+
+void MainWindow::SetSearchControls(bool idle)
+{
+    const QString h = ui->cbSidx->currentText();
+    ui->lbElab->setText(h);
+    SetTrEdCurVal();
+    if (idle) {
+        const bool byNumber = h == kTraceNo;
+        ui->btnSfwd->setEnabled(!byNumber);
+        ui->btnSbkw->setEnabled(!byNumber);
+        ui->btnSbin->setEnabled(true);
+        ui->btnSstop->setEnabled(false);
+    } else {
+        ui->btnSfwd->setEnabled(false);
+        ui->btnSbkw->setEnabled(false);
+        ui->btnSbin->setEnabled(false);
+        ui->btnSstop->setEnabled(true);
+    }
+}
+
+void MainWindow::on_btnSbin_clicked() { FindTrace(QStringLiteral("=")); }
+void MainWindow::on_btnSfwd_clicked() { FindTrace(QStringLiteral(">")); }
+void MainWindow::on_btnSbkw_clicked() { FindTrace(QStringLiteral("<")); }
+
+void MainWindow::FindTrace(QString dir)
+{
+    const QString h = ui->cbSidx->currentText();
+    const QString s = ui->cbSval->currentText();
+    const QString sign = ui->cbSsign->currentText();
+    bool ok = false;
+    const double value = s.trimmed().toDouble(&ok);
+    if (!ok)
+        return;
+    SaveSval();
+
+    if (h == kTraceNo) {
+        // Trace numbers start at 1: there is no trace to go to below that.
+        if (!(value > 0)) {
+            ShowProgress(QStringLiteral("Trace Not Found"), -1);
+            return;
+        }
+        const double row = std::min(value - 1, double(hdrListDtGrid.rowCount));
+        hdrListDtGrid.setCurCell(qint64(row), -1);
+        return;
+    }
+
+    SeisFile* f = src.sfile;
+    if (!f)
+        return;
+    const qint64 start = hdrListDtGrid.curRow;
+    emit stop_find();
+    SetSearchControls(false);
+    QThread* thread = new QThread;
+    TraceFindWorker* w = new TraceFindWorker(f, start, h, value, dir, sign);
+    findJob = w->id();
+    w->moveToThread(thread);
+    connect(thread, &QThread::started, w, &Worker::process);
+    connect(w, &Worker::finished, thread, &QThread::quit);
+    connect(w, &Worker::finished, w, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(w, &TraceFindWorker::efind, this, &MainWindow::x_find);
+    connect(w, &Worker::eprogr, this, &MainWindow::x_progr);
+    connect(w, &Worker::efin, this, &MainWindow::x_find_fin);
+    connect(this, &MainWindow::stop_find, w, &Worker::stop, Qt::DirectConnection);
+    thread->start(QThread::InheritPriority);
+}
+
+void MainWindow::SaveSval()
+{
+    const QString t = ui->cbSval->currentText();
+    if (ui->cbSval->findText(t, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        ui->cbSval->addItem(t);
+}
+
+void MainWindow::on_btnSstop_clicked() { emit stop_find(); }
+
+void MainWindow::x_find(int tridx)
+{
+    if (staleJob())
+        return;
+    // A hit in a file that has been replaced since names no trace of this one.
+    const Worker* w = qobject_cast<const Worker*>(sender());
+    if (w && w->file() != src.sfile)
+        return;
+    hdrListDtGrid.setCurCell(tridx, -1);
+    ShowProgress(QString(), -1);
+}
+
+void MainWindow::x_find_fin(QString mess)
+{
+    if (staleJob())
+        return;
+    SetSearchControls(true);
+    ShowProgress(mess, -1);
+}
+
+void MainWindow::on_cbSidx_currentTextChanged(QString) { SetSearchControls(true); }
+
+void MainWindow::on_cbSval_editTextChanged(QString) {}
