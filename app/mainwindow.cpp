@@ -1,0 +1,291 @@
+// The window's construction, status display, text output helpers and end.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "gfxutil.h"
+#include "util2qt.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMetaType>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTextCursor>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+void setUpStringTable(MyStringTable& grid, const QStringList& labels, const QList<int>& widths, bool checks,
+                      QWidget* frame)
+{
+    grid.setRowCount(0, true);
+    grid.setColCount(labels.size(), true);
+    grid.verticalHeader()->hide();
+    for (int c = 0; c < labels.size(); ++c) {
+        grid.setColLabel(c, labels[c]);
+        if (c < widths.size() && widths[c] >= 0) grid.setColWidth(c, widths[c]);
+    }
+    if (checks) grid.setColChkbx(0, true);
+    auto* box = new QVBoxLayout(frame);
+    box->setContentsMargins(1, 1, 1, 1);
+    box->setSpacing(1);
+    box->addWidget(&grid);
+}
+
+void setUpHugeTable(MyHugeTable& grid, QWidget* frame)
+{
+    grid.setRowCount(0);
+    grid.setColCount(1);
+    grid.setColLabel(0, "Trace#");
+    grid.setColWidth(0, 60);
+    auto* box = new QVBoxLayout(frame);
+    box->setContentsMargins(1, 1, 1, 1);
+    box->setSpacing(1);
+    box->addWidget(&grid);
+}
+
+QLabel* panelLabel(const QString& text, QWidget* parent)
+{
+    auto* l = new QLabel(text, parent);
+    l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    return l;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent), ui(new Ui::MainWindow), procDlg(nullptr), aboutDlg(nullptr), axisDlg(nullptr),
+      hdrDlg(nullptr), saveDlg(nullptr), taxisView(nullptr), hdrsView(nullptr), sectView(nullptr),
+      hlabView(nullptr), src(nullptr), sect(nullptr), hdrs(nullptr), taxis(nullptr), hlab(nullptr)
+{
+    qRegisterMetaType<DirList>("DirList");
+    filling = false;
+    exprBusy = false;
+    zoomXAtPress = zoomYAtPress = gainAtPress = 1.0;
+
+    // One name per run: no later run can take an old undo file for its own.
+    undoFile = QDir::tempPath() + "/" + QUuid::createUuid().toString() + ".tmp";
+
+    ui->setupUi(this);
+    exprCol = 0;
+
+    msgLabel = panelLabel("Tarnwick", this);
+    trcLabel = panelLabel("Trace# ", this);
+    timeLabel = panelLabel("Time=", this);
+    spareLabel1 = panelLabel("", this);
+    spareLabel2 = panelLabel("", this);
+    spareLabel3 = panelLabel("", this);
+    verLabel = panelLabel("3.0 alpha.37", this);
+    statusBar()->addPermanentWidget(msgLabel, 1);
+    statusBar()->addPermanentWidget(trcLabel, 1);
+    statusBar()->addPermanentWidget(timeLabel, 1);
+    statusBar()->addPermanentWidget(spareLabel1, 1);
+    statusBar()->addPermanentWidget(spareLabel2, 1);
+    statusBar()->addPermanentWidget(spareLabel3, 1);
+    statusBar()->addPermanentWidget(verLabel, 2);
+    progBar = new QProgressBar();
+    progBar->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    progBar->setTextVisible(true);
+    progBar->setFormat("xxxx%p%");
+    progBar->setTextVisible(false);
+    statusBar()->addPermanentWidget(progBar, 1);
+    progBar->setValue(0);
+    progBar->setMinimum(0);
+    progBar->setMaximum(100);
+
+    F1 = 10;
+    F2 = 20;
+    F3 = 500;
+    F4 = 1000;
+    AgcW = 1000;
+    dlyMin = dlyMax = 0;
+    {
+        unsigned colours[3] = {RGB24(255, 0, 0), RGB24(255, 255, 255), RGB24(0, 0, 255)};
+        double values[3] = {-1.0, 0.0, 1.0};
+        colPal = CreatePalette24(colours, values, -1.0, 1.0, 3);
+    }
+
+    setUpStringTable(dirGrid, {"Name", "Type"}, {-1, 50}, false, ui->dirFrame);
+    setUpStringTable(binHdrGrid, {"Value", "Description", "Bytes"}, {70, 0, 65}, false, ui->binHdrFrame);
+    setUpStringTable(trcHdrGrid, {"Value", "Description", "Bytes"}, {70, 0, 60}, false, ui->trcHdrFrame);
+    setUpStringTable(trcDatGrid, {"Index", "Time", "Sample"}, {80, 80, 0}, false, ui->trcDatFrame);
+    setUpStringTable(hdrListCkGrid, {"", "Bytes", "Description"}, {20, 60, 0}, true, ui->hdrListCkFrame);
+    setUpHugeTable(hdrListDtGrid, ui->hdrListDtFrame);
+    setUpStringTable(hdrElstCkGrid, {"", "Bytes", "Description"}, {20, 60, 0}, true, ui->hdrElstCkFrame);
+    setUpHugeTable(hdrElstDtGrid, ui->hdrElstDtFrame);
+
+    sect.setWFcolor(2);
+    sect.setWLcolor(2);
+    sectView.zoomX = 1.0;
+    sectView.Preset();
+    sectView.update();
+    sectView.zoomY = 1.0;
+    sectView.Preset();
+    sectView.update();
+    taxis.setView(&taxisView);
+    hdrs.setView(&hdrsView);
+    sect.setView(&sectView);
+    hlab.setView(&hlabView);
+    hlab.setTrim(false);
+    sect.setSrc(&src);
+    hdrs.setSrc(&src);
+    taxis.setYo(0);
+    taxis.setXo(0);
+    taxis.setX1(0);
+    taxis.setX2(13.0);
+    taxis.setY1(0);
+    taxis.setY2(6.0);
+    taxis.setYs(10.0);
+    taxis.timeStep = 0.1;
+    taxis.Update();
+    sect.timeStep = 0.1;
+    sect.Update();
+
+    hdrsScroll = new MyScrollArea(&hdrsView, 2);
+    sectScroll = new MyScrollArea(&sectView, 3);
+    taxisScroll = new MyScrollArea(&taxisView, 1);
+    hdrsScroll->setFixedHeight(63);
+    hlabView.setFixedHeight(63);
+
+    auto* gnCatcher = new myEventCatcher(1, this);
+    ui->edGn->installEventFilter(gnCatcher);
+    auto* tmCatcher = new myEventCatcher(2, this);
+    ui->edTm->installEventFilter(tmCatcher);
+    auto* trCatcher = new myEventCatcher(3, this);
+    ui->edTr->installEventFilter(trCatcher);
+    auto* keyCatcher = new myTextEditEventCatcher(1, this);
+    ui->TxtHdrEdit->installEventFilter(keyCatcher);
+
+    connect(gnCatcher, &myEventCatcher::whellEvent, this, &MainWindow::edWhellEvent);
+    connect(tmCatcher, &myEventCatcher::whellEvent, this, &MainWindow::edWhellEvent);
+    connect(keyCatcher, &myTextEditEventCatcher::keyEvent, this, &MainWindow::txtEditKeyEvent);
+    connect(ui->TxtHdrEdit, &QPlainTextEdit::textChanged, this, &MainWindow::txtEditChanged);
+    connect(&binHdrGrid, &MyStringTable::textChanged, this, &MainWindow::binHdrGridChangedEvent);
+    connect(trCatcher, &myEventCatcher::whellEvent, this, &MainWindow::edWhellEvent);
+    connect(sectScroll, &MyScrollArea::mouseEvent, this, &MainWindow::viewMouseEvent);
+    connect(sectScroll, &MyScrollArea::zoomW, this, &MainWindow::winZoom);
+    connect(sectScroll, &MyScrollArea::zoomChanged, this, &MainWindow::sclZoom);
+    connect(taxisScroll, &MyScrollArea::zoomChanged, this, &MainWindow::sclZoomV);
+    connect(hdrsScroll, &MyScrollArea::zoomChanged, this, &MainWindow::sclZoomH);
+    connect(&dirGrid, &MyStringTable::rowEvent, this, &MainWindow::dirGridEvent);
+    connect(&hdrListCkGrid, &MyStringTable::rowEvent, this, &MainWindow::hdrListCkEvent);
+    connect(&hdrElstCkGrid, &MyStringTable::rowEvent, this, &MainWindow::hdrElstCkEvent);
+    connect(&hdrListDtGrid, &MyHugeTable::rowEvent, this, &MainWindow::hdrListDtGridEvent);
+    connect(&hdrListDtGrid, &MyHugeTable::cellDataRequest, this, &MainWindow::hdrListDtGridDataEvent);
+    connect(&hdrElstDtGrid, &MyHugeTable::cellDataRequest, this, &MainWindow::hdrElstDtGridDataEvent);
+    connect(&hdrElstDtGrid, &MyHugeTable::headerEvent, this, &MainWindow::hdrElstDtGridHeaderEvent);
+    connect(&procDlg, &ProcParmDialog::changedEvent, this, &MainWindow::procParmEvent);
+    connect(&axisDlg, &AxisDialog::changedEvent, this, &MainWindow::axesDlgEvent);
+    connect(&hdrDlg, &EditHdrDialog::changedEvent, this, &MainWindow::hdreDlgEvent);
+    connect(&hdrListDtGrid, &MyHugeTable::headerEvent, this, &MainWindow::hdrListDtGridHeaderEvent);
+
+    hdrsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    hdrsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    taxisScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    taxisScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    auto* grid = new QGridLayout();
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    taxisScroll->setFixedWidth(50);
+    hlabView.setFixedWidth(50);
+    grid->addWidget(&hlabView, 0, 0);
+    grid->addWidget(taxisScroll, 1, 0);
+    grid->addWidget(hdrsScroll, 0, 1);
+    grid->addWidget(sectScroll, 1, 1);
+    ui->seisFrame->setLayout(grid);
+    ui->seisFrame->setMouseTracking(true);
+
+    GetRegInfo();
+
+    setWindowTitle(QString("Tarnwick (") + "Mar 12 2021" + ")");
+
+    checkTxtHdrChange();
+    checkBinHdrChange();
+    SetSearchControls(true);
+    ui->seisFrame->hide();
+}
+
+MainWindow::~MainWindow()
+{
+    // Nothing may run through the file objects or the window once it goes.
+    stopAllJobs();
+    delete ui;
+    ui = nullptr;
+    unlink_q(undoFile);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    // Scans, searches, a header rewrite (with its undo of what it changed)
+    // and Save As end before the window goes.
+    emit stop_dirs();
+    emit stop_dlys();
+    emit stop_find();
+    emit stop_expu();
+    stopAllJobs();
+    SaveRegInfo();
+    QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::staleJob() const
+{
+    auto* w = qobject_cast<Worker*>(sender());
+    if (!w) return false;
+    const quint64 id = w->id();
+    return id != dirJob && id != dlyJob && id != findJob && id != expuJob;
+}
+
+void MainWindow::ShowProgress(QString mess, int pers)
+{
+    if (pers < 0) {
+        progBar->setValue(0);
+        msgLabel->setStyleSheet("");
+    } else {
+        progBar->setValue(pers);
+        msgLabel->setStyleSheet(mess.isEmpty() ? QString() : QString("QLabel { background-color : lime; color : black; }"));
+    }
+    msgLabel->setText(mess);
+}
+
+void MainWindow::x_progr(int pers, QString mess)
+{
+    if (staleJob()) return;
+    ShowProgress(mess, pers);
+}
+
+void MainWindow::x_fin(QString mess)
+{
+    if (staleJob()) return;
+    ShowProgress(mess, -1);
+}
+
+void MainWindow::xprint(QPlainTextEdit* edit, QString text)
+{
+    edit->moveCursor(QTextCursor::End);
+    edit->insertPlainText(text);
+    edit->moveCursor(QTextCursor::End);
+}
+
+int MainWindow::xprintf(QPlainTextEdit* edit, const char* fmt, ...)
+{
+    char buf[2048];
+    va_list ap;
+    va_start(ap, fmt);
+    const int n = vsnprintf(buf, 2047, fmt, ap);
+    va_end(ap);
+    xprint(edit, QString::fromUtf8(buf));
+    return n;
+}
+
+void MainWindow::on_InfoTab_currentChanged(int) {}
+
+void MainWindow::hdrListDtGridHeaderEvent(int) {}

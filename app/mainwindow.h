@@ -1,0 +1,418 @@
+// The main window: directory list, file headers, the seismic section and the
+// trace-header tables of the one open file, with the dialogs and the
+// background jobs that serve them.
+#ifndef VEMLOR_MAINWINDOW_H
+#define VEMLOR_MAINWINDOW_H
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QObject>
+#include <QRect>
+#include <QString>
+#include <QVector>
+#include <QWheelEvent>
+
+#include <mutex>
+
+#include "aboutdialog.h"
+#include "axisdialog.h"
+#include "cklist.h"
+#include "edithdrdialog.h"
+#include "gfxobjhsrslab.h"
+#include "gfxobjseishdrs.h"
+#include "gfxobjseissect.h"
+#include "gfxobjtaxis.h"
+#include "gfxsrcfile.h"
+#include "gfxview.h"
+#include "myhugetable.h"
+#include "myscrollarea.h"
+#include "mystringtable.h"
+#include "procparmdialog.h"
+#include "saveasdialog.h"
+#include "seisfile.h"
+#include "seistrexpr.h"
+#include "workthread.h"
+
+class QCloseEvent;
+class QLabel;
+class QMouseEvent;
+class QPlainTextEdit;
+class QProgressBar;
+
+namespace Ui {
+class MainWindow;
+}
+
+// Turns wheel events over a watched widget into a signal; the widget itself
+// never sees them.
+class myEventCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    myEventCatcher(int tag, QObject* parent) : QObject(parent), tag(tag) {}
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        if (event->type() == QEvent::Wheel) {
+            emit whellEvent(tag, static_cast<QWheelEvent*>(event));
+            return true;
+        }
+        return QObject::eventFilter(obj, event);
+    }
+
+    int tag;
+
+signals:
+    void whellEvent(int tag, QWheelEvent* event);
+};
+
+// Reports every key press of a watched widget before the widget handles it.
+class myTextEditEventCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    myTextEditEventCatcher(int tag, QObject* parent) : QObject(parent), tag(tag) {}
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress) emit keyEvent(tag, static_cast<QKeyEvent*>(event));
+        return QObject::eventFilter(obj, event);
+    }
+
+    int tag;
+
+signals:
+    void keyEvent(int tag, QKeyEvent* event);
+};
+
+// One entry of the zoom history.
+struct zdata {
+    int hpos;
+    int vpos;
+    double zx;
+    double zy;
+};
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- members, in construction order
+    Ui::MainWindow* ui;
+    int exprCol;
+    QProgressBar* progBar;
+    QLabel* msgLabel;
+    QLabel* trcLabel;
+    QLabel* timeLabel;
+    QLabel* spareLabel1;
+    QLabel* spareLabel2;
+    QLabel* spareLabel3;
+    QLabel* verLabel;
+    ProcParmDialog procDlg;
+    AboutDialog aboutDlg;
+    AxisDialog axisDlg;
+    EditHdrDialog hdrDlg;
+    SaveAsDialog saveDlg;
+    DirList dirList;
+    QVector<zdata> zoomHist;
+    QList<unsigned int> colPal;
+    QString selName;
+    QString undoFile;
+    double F1, F2, F3, F4;
+    double AgcW;
+    double dlyMin, dlyMax;
+    bool filling;
+    bool exprBusy;
+    double zoomXAtPress, zoomYAtPress, gainAtPress;
+    GfxView taxisView;
+    GfxView hdrsView;
+    GfxView sectView;
+    GfxView hlabView;
+    MyScrollArea* hdrsScroll;
+    MyScrollArea* taxisScroll;
+    MyScrollArea* sectScroll;
+    GfxSrcFile src;
+    GfxObjSeisSect sect;
+    GfxObjSeisHdrs hdrs;
+    GfxObjTAxis taxis;
+    GfxObjHsrsLab hlab;
+    MyStringTable dirGrid;
+    MyStringTable binHdrGrid;
+    MyStringTable trcHdrGrid;
+    MyStringTable trcDatGrid;
+    MyStringTable hdrListCkGrid;
+    MyHugeTable hdrListDtGrid;
+    MyStringTable hdrElstCkGrid;
+    MyHugeTable hdrElstDtGrid;
+    CkListSet hdrsElstSet;
+    CkListSet hdrsTabSet;
+    CkListSet hdrsAxSet;
+    QString TxtHdrDir;
+    QString txtHdrFile;
+    QString SaveDir;
+    QString DataDir;
+    QString seisFileName;
+    QMap<QString, SeisTrExpr> exprMap;
+    QMap<QString, SeisTrExpr> appliedMap;
+
+    // Run numbers (Worker::id) of the newest job of each kind; results and
+    // end messages of any other run are dropped.
+    quint64 dirJob = 0;
+    quint64 dlyJob = 0;
+    quint64 findJob = 0;
+    quint64 expuJob = 0;
+    // Whether a signal from the current sender comes from a superseded job
+    // (false for senders that are not workers).
+    bool staleJob() const;
+
+    // ---- shell
+    void ShowProgress(QString mess, int pers);
+    void xprint(QPlainTextEdit* edit, QString text);
+    int xprintf(QPlainTextEdit* edit, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+    // ---- settings
+    void GetRegInfo();
+    void SaveRegInfo();
+
+    // ---- file opening and summary
+    int OpenSeisFile(int kind);
+    void Clear();
+    // The open file, or null.
+    SeisFile* sfile() const { return src.sfile; }
+    // Text header of file f in display form (40 lines, each ended by "\n");
+    // "" for null.
+    static QString txtHdrDisplay(const SeisFile* f);
+
+    // ---- directory browser
+    void ChangeDataDir(QString dir, QString selName);
+    void FillDirGrid(DirList dlist);
+    // Path of entry name of the data directory.
+    QString dataPath(const QString& name) const;
+
+    // ---- text and binary header editors
+    void checkTxtHdrChange();
+    void loadTxtHdr();
+    void exportTxtHdr(QString path);
+    void FillBinHdrGrid();
+    int checkBinHdrChange();
+    // The editors hold what the program wrote into them for the open file;
+    // false after Clear until a file is shown again.
+    bool hdrsShown = false;
+    // A file opened through the menu, whose row the next listing makes
+    // current without opening it again.
+    QString keepOpen;
+    // The variable-density display restored from the settings uses the grey
+    // ramp (FillControls then checks Gray, else Color).
+    bool greyDisplay = false;
+
+    // ---- section display control
+    int InitSeisView();
+    void ArrangeSections();
+    void FillEdits();
+    void FillControls();
+    void SetZoom(double zx, double zy, int h, int v, bool push);
+    void SetZoomC(double zx, double zy, int xc, int yc);
+    void GetZoom(double& zx, double& zy, int& h, int& v);
+    int allSectWidth();
+    int ScanDelay();
+
+    // ---- processing hook and trace selection
+    void ResetSrc();
+    void SelectTrace(int idx);
+
+    // ---- section display and processing: helpers and state
+    // Wiggle gain and colour gain together.
+    void setGain(double g);
+    // The processing switches and numbers as execProc reads them, from
+    // whatever thread fills the trace cache. The GUI thread writes them
+    // (StoreProcSettings) whenever a switch or a number changes; execProc
+    // takes a copy under procMutex and never looks at a widget.
+    struct ProcSettings {
+        bool filt = false, agc = false, norm = true;
+        double f1 = 10, f2 = 20, f3 = 500, f4 = 1000, agcW = 1000;
+    };
+    void StoreProcSettings();
+    ProcSettings LoadProcSettings() const;
+    mutable std::mutex procMutex;
+    ProcSettings procCopy;
+
+    // ---- trace header view and search
+    void FillHdrListGrids();
+    void SetHdrDatList();
+    void SetSearchControls(bool idle);
+    void FindTrace(QString dir);
+    void SaveSval();
+
+    // ---- trace header change
+    void FillHdrElstGrids();
+    void SetHdrDatElst();
+    void ClrUndoE();
+    void setEnabledAllBtns(QWidget* w, bool on);
+    void SetTrEdCurVal();
+
+    // ---- trace header view and change: helpers and state
+    // A header value as the tables show it: "%d" when whole (and within the
+    // int range), else "%g".
+    static QString hdrValueText(double x);
+    // The stored header of trace r for cell c of a value grid. The cells of
+    // a row arrive left to right while the grid paints, so one header-only
+    // read serves the whole row; a column at or left of the last one asked
+    // starts a new pass and reads again. Null when the header cannot be read.
+    const unsigned char* rowHeader(const MyHugeTable* grid, SeisFile* f, qint64 r, int c);
+    void forgetRowHeader();
+    struct RowHeader {
+        const MyHugeTable* grid = nullptr;
+        SeisFile* file = nullptr;
+        qint64 row = -1;
+        int col = -1;
+        QByteArray bytes;
+    } rowHdr;
+    // Locks (or frees) everything that could replace the file, change its
+    // headers or the header definitions while a rewrite or undo runs.
+    void lockForRewrite(bool lock);
+    void startExprJob(SeisFile* f, const QMap<QString, SeisTrExpr>& map, int mode);
+    QMap<QString, SeisTrExpr> runMap;  // what the running update applies
+    int expuMode = 0;                  // 0 update, 1 undo
+    // Chooses the Change-grid pair whose either column is col (none for 0).
+    void choosePair(int col);
+
+signals:
+    void stop_dirs();
+    void stop_find();
+    void stop_expu();
+    void stop_dlys();
+
+public slots:
+    // ---- shell
+    void closeEvent(QCloseEvent* event) override;
+    void x_progr(int pers, QString mess);
+    void x_fin(QString mess);
+    void on_InfoTab_currentChanged(int index);
+    void hdrListDtGridHeaderEvent(int col);
+
+    // ---- file menu
+    void on_actionOpen_File_triggered();
+    void on_actionSave_As_triggered();
+    void on_actionLoad_Text_Header_from_File_triggered();
+    void on_actionExport_Text_Header_to_File_triggered();
+
+    // ---- directory browser
+    void x_dir(DirList dlist);
+    void dirGridEvent(int row, int mode);
+    void on_selDirBtn_pressed();
+    void on_refreshBtn_pressed();
+    void on_actionOpen_Directory_triggered();
+
+    // ---- text and binary header editors
+    void txtEditChanged();
+    void txtEditKeyEvent(int tag, QKeyEvent* event);
+    void on_TxtHdrEdit_cursorPositionChanged();
+    void on_btnTxtRd_clicked();
+    void on_btnTxtRdx_clicked();
+    void on_btnTxtRst_clicked();
+    void on_btnTxtUpd_clicked();
+    void binHdrGridChangedEvent();
+    void on_ckTrEd_toggled(bool on);
+    void on_btnBinRst_clicked();
+    void on_btnBinUpd_clicked();
+
+    // ---- section display control
+    void sclZoom(double fx, double fy, int x, int y);
+    void sclZoomH(double fx, double fy, int x, int y);
+    void sclZoomV(double fx, double fy, int x, int y);
+    void winZoom(QRect r);
+    void edWhellEvent(int tag, QWheelEvent* event);
+    void axesDlgEvent();
+    void x_delay(int dmin, int dmax);
+    void on_actionAxes_Setup_triggered();
+    void on_ckWiggle_toggled(bool on);
+    void on_ckGray_toggled(bool on);
+    void on_ckColor_toggled(bool on);
+    void on_ckTimLines_toggled(bool on);
+    void on_rbNon_toggled(bool on);
+    void on_rbPos_toggled(bool on);
+    void on_rbNeg_toggled(bool on);
+    void on_rbDirNorm_toggled(bool on);
+    void on_rbDirRev_toggled(bool on);
+    void on_TrSlider_sliderPressed();
+    void on_TrSlider_valueChanged(int v);
+    void on_TrSlider_sliderReleased();
+    void on_TmSlider_sliderPressed();
+    void on_TmSlider_valueChanged(int v);
+    void on_TmSlider_sliderReleased();
+    void on_GnSlider_sliderPressed();
+    void on_GnSlider_valueChanged(int v);
+    void on_GnSlider_sliderReleased();
+    void on_edTr_editingFinished();
+    void on_edTm_editingFinished();
+    void on_edGn_editingFinished();
+    void on_zoomHallBtn_pressed();
+    void on_zoomVallBtn_pressed();
+    void on_autoGainBtn_clicked();
+    void on_ckDly_toggled(bool on);
+    void on_zoomAllBtn_pressed();
+    void on_zoomWinBtn_pressed();
+    void on_zoomOutBtn_pressed();
+    void on_zoomInBtn_pressed();
+    void on_zoomPreBtn_pressed();
+    void on_axisBtn_pressed();
+
+    // ---- processing hook and trace selection
+    void execProc(SeisFile* sf, int ns, double si, float* smp);
+    void on_procParmBtn_pressed();
+    void on_actionParameters_triggered();
+    void procParmEvent();
+    void on_ckFilt_toggled(bool on);
+    void on_ckAgc_toggled(bool on);
+    void on_ckNorm_toggled(bool on);
+    void viewMouseEvent(QMouseEvent* event);
+    void hdrListDtGridEvent(qint64 row, int mode);
+
+    // ---- trace header view and search
+    void hdrListCkEvent(int row, int mode);
+    void on_btnCkAll_clicked();
+    void on_btnCkNon_clicked();
+    void hdreDlgEvent();
+    void hdrListDtGridDataEvent(qint64 r, int c, QString& v);
+    void on_btnFirstTr_clicked();
+    void on_btnLastTr_clicked();
+    void on_btnSbin_clicked();
+    void on_btnSfwd_clicked();
+    void on_btnSbkw_clicked();
+    void on_btnSstop_clicked();
+    void x_find(int tridx);
+    void x_find_fin(QString mess);
+    // The search header changed (Qt 6 reports the new text through
+    // currentTextChanged).
+    void on_cbSidx_currentTextChanged(QString text);
+    void on_cbSval_editTextChanged(QString text);
+
+    // ---- trace header change
+    void hdrElstCkEvent(int row, int mode);
+    void on_btnCkNonE_clicked();
+    void hdrElstDtGridDataEvent(qint64 r, int c, QString& v);
+    void hdrElstDtGridHeaderEvent(int col);
+    void on_edExpr_textChanged(QString text);
+    void on_btnHexp_clicked();
+    void on_btnNexp_clicked();
+    void on_btnLexp_clicked();
+    void on_btnClrExp_clicked();
+    void on_btnUpdE_clicked();
+    void on_btnUndE_clicked();
+    void x_fin_e(QString mess);
+    void on_btnFirstTr_2_clicked();
+    void on_btnLastTr_2_clicked();
+    void on_cbEnval_editTextChanged(QString text);
+    void on_btnUpdTrh_clicked();
+    void on_actionAbout_triggered();
+    void on_btnEdHdr_clicked();
+    void on_actionHeader_Editor_triggered();
+};
+
+#endif

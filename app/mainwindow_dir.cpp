@@ -1,0 +1,147 @@
+// The directory list: background scans of the data directory, the grid, and
+// the user's choices in it.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QThread>
+
+#include <QtGlobal>
+
+void MainWindow::ChangeDataDir(QString dir, QString name)
+{
+    emit stop_dirs();
+    // No folder chosen yet: the home folder, so that every path built from
+    // the data directory names what the grid shows.
+    DataDir = dir.isEmpty() ? QDir::homePath() : dir;
+    selName = name;
+    keepOpen.clear();
+
+    auto* thread = new QThread();
+    auto* worker = new DirScanWorker(DataDir);
+    dirJob = worker->id();
+    worker->moveToThread(thread);
+    connect(thread, &QThread::started, worker, &DirScanWorker::process);
+    connect(worker, &Worker::finished, thread, &QThread::quit);
+    connect(worker, &Worker::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(worker, &DirScanWorker::edir, this, &MainWindow::x_dir);
+    connect(worker, &Worker::eprogr, this, &MainWindow::x_progr);
+    connect(worker, &Worker::efin, this, &MainWindow::x_fin);
+    connect(this, &MainWindow::stop_dirs, worker, &Worker::stop, Qt::DirectConnection);
+    thread->start(QThread::InheritPriority);
+}
+
+void MainWindow::x_dir(DirList dlist)
+{
+    if (staleJob()) return;
+    FillDirGrid(dlist);
+    ShowProgress("", -1);
+}
+
+void MainWindow::FillDirGrid(DirList dlist)
+{
+    dirList = dlist;
+    dirGrid.setRowCount(dlist.size(), true);
+    for (int j = 0; j < dlist.size(); ++j) {
+        const DirItem& item = dlist[j];
+        if (item.type == 0) {
+            dirGrid.setCell(j, 0, item.name);
+            dirGrid.setImgName(j, 0, ":/images/Dir.png");
+            dirGrid.setCell(j, 1, "DIR");
+            dirGrid.setTag(j, 0, 0);
+            continue;
+        }
+        dirGrid.setTag(j, 0, 1);
+        dirGrid.setTag(j, 1, item.kind);
+        dirGrid.setCell(j, 0, item.name);
+        switch (item.kind) {
+        case 1:
+            dirGrid.setImgName(j, 0, ":/images/segyfile.png");
+            dirGrid.setCell(j, 1, "SEG-Y");
+            break;
+        case 2:
+            dirGrid.setImgName(j, 0, ":/images/sufile.png");
+            dirGrid.setCell(j, 1, "SU");
+            break;
+        case 3:
+            dirGrid.setImgName(j, 0, ":/images/cstfile.png");
+            dirGrid.setCell(j, 1, "CST");
+            break;
+        default:
+            break;
+        }
+    }
+
+    int row = -1;
+    if (selName.isEmpty()) {
+        if (!dlist.isEmpty()) row = 0;
+    } else {
+        for (int j = 0; j < dlist.size(); ++j)
+            if (dirGrid.Cell(j, 0) == selName) {
+                row = j;
+                break;
+            }
+    }
+    if (row >= 0) dirGrid.setCurCell(row, 0);
+    keepOpen.clear();
+}
+
+void MainWindow::dirGridEvent(int row, int mode)
+{
+    timeLabel->setText("Time=");
+    if (row < 0 || row >= dirGrid.RowCount()) return;
+    const QString name = dirGrid.Cell(row, 0);
+    const bool isDir = dirGrid.Tag(row, 0) == 0;
+    const int kind = int(dirGrid.Tag(row, 1));
+
+    if (mode == 2) {
+        setWindowTitle("");
+        if (!isDir) return;
+        if (name == "..") {
+            QDir d(DataDir);
+            const QString left = d.dirName();
+            d.cdUp();
+            ChangeDataDir(d.absolutePath(), left);
+        } else {
+            ChangeDataDir(DataDir + "/" + name, "");
+        }
+        return;
+    }
+    if (mode != 1) return;
+
+    if (isDir) {
+        setWindowTitle("Dir: " + DataDir);
+        Clear();
+        return;
+    }
+    const QString path = DataDir + "/" + name;
+    if (!keepOpen.isEmpty() && path == keepOpen && src.sfile) {
+        // The row of the file just opened through the menu.
+        setWindowTitle(seisFileName);
+        return;
+    }
+    if (kind < 1 || kind > 3) return;
+    setWindowTitle("");
+    seisFileName = path;
+    OpenSeisFile(kind);
+}
+
+void MainWindow::on_selDirBtn_pressed()
+{
+    const QString dir = QFileDialog::getExistingDirectory(
+        this, "Open Directory", DataDir, QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (dir.isEmpty()) return;
+    ChangeDataDir(dir, "");
+}
+
+void MainWindow::on_actionOpen_Directory_triggered() { on_selDirBtn_pressed(); }
+
+void MainWindow::on_refreshBtn_pressed()
+{
+    const int row = dirGrid.curRow();
+    if (row < 0 || row >= dirGrid.RowCount()) return;
+    ChangeDataDir(DataDir, dirGrid.Cell(row, 0));
+}

@@ -1,0 +1,157 @@
+// Opening a seismic file: the file object, its summary and text header, and
+// the link to the display.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "hdrdef.h"
+#include "sgyfile.h"
+#include "util2.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QTextCursor>
+
+void MainWindow::on_actionOpen_File_triggered()
+{
+    const QString chosen =
+        QFileDialog::getOpenFileName(this, "Load Text Header from File", DataDir,
+                                     "Any file (*);;SEG-Y file (*.sgy);;SEG-Y file (*.segy);;CST file (*cst)");
+    if (chosen.isEmpty()) return;
+    const QByteArray path = QFileInfo(chosen).filePath().toLocal8Bit();
+    setWindowTitle("");
+
+    int kind = 0;
+    int flag = 0, framed = 0, junk = 0;
+    if (is_cst_f(path.constData()))
+        kind = 3;
+    else if (is_su_f(path.constData(), flag))
+        kind = 2;
+    else if (is_segy_f(path.constData(), flag, framed, junk) != 0)
+        kind = 1;
+    if (kind == 0) {
+        QMessageBox::critical(this, "Error", "Unknown format for seismic file: " + QString::fromLocal8Bit(path),
+                              QMessageBox::Discard);
+        return;
+    }
+    seisFileName = QString::fromLocal8Bit(path);
+    OpenSeisFile(kind);
+    const QFileInfo info(seisFileName);
+    ChangeDataDir(info.absolutePath(), info.fileName());
+    // The listing shows the file's row as current; the file is open already.
+    keepOpen = DataDir + "/" + info.fileName();
+}
+
+QString MainWindow::txtHdrDisplay(const SeisFile* f)
+{
+    QString text;
+    if (!f) return text;
+    for (int line = 0; line < 40; ++line) {
+        QByteArray bytes(f->txtHed + line * 80, 80);
+        for (char& c : bytes)
+            if (static_cast<signed char>(c) <= 31) c = ' ';
+        int n = bytes.size();
+        while (n > 0 && bytes[n - 1] == ' ') --n;
+        bytes.truncate(n);
+        text += QString::fromLatin1(bytes);
+        text += '\n';
+    }
+    return text;
+}
+
+int MainWindow::OpenSeisFile(int kind)
+{
+    emit stop_dlys();
+    ClrUndoE();
+
+    const int page = ui->InfoTab->currentIndex();
+
+    SeisFile* old = src.sfile;
+    src.setSfile(nullptr);
+    if (old) {
+        // Every job still using the old file ends before the object goes.
+        stopJobsUsing(old);
+        delete old;
+    }
+
+    SeisFile* f;
+    if (kind == 1) {
+        f = new SgyFile(this);
+        ui->InfoTab->setTabEnabled(1, true);
+    } else {
+        if (kind == 2)
+            f = new SuFile(this);
+        else
+            f = new CstFile(this);
+        if (page == 1) ui->InfoTab->setCurrentIndex(0);
+        ui->InfoTab->setTabEnabled(1, false);
+    }
+    connect(f, &SeisFile::execProc, this, &MainWindow::execProc, Qt::DirectConnection);
+    f->name = seisFileName.toLocal8Bit().toStdString();
+    f->setActive(true);
+
+    QPlainTextEdit* info = ui->InfoTxt;
+    info->clear();
+    xprintf(info, "Summary Information\n");
+    xprintf(info, "------------------------------\n");
+    xprintf(info, "File name:\n%s\n", seisFileName.toUtf8().constData());
+    setWindowTitle(seisFileName);
+    if (kind == 1) {
+        xprintf(info, "File type: SEG-Y\n\n");
+        xprintf(info, f->txtEbcdic == 1 ? "Text header encoding: EBCDIC\n" : "Text header encoding: ASCII\n");
+    } else if (kind == 2) {
+        xprintf(info, "File type: SU\n");
+    } else {
+        xprintf(info, "File type: CST\n");
+    }
+    const int key = kind == 3 ? 2 : 1;
+    TraceHdrsSet.curKey = key;
+    hdrsTabSet.curKey = key;
+    hdrsAxSet.curKey = key;
+    xprintf(info, f->swap == 1 ? "Byte order: Big endian\n" : "Byte order: Little endian\n");
+    xprintf(info, "\n");
+    xprintf(info, "# Traces            : %d\n", f->Nt());
+    xprintf(info, "# Samples           : %d\n\n", f->Ns());
+    xprintf(info, "Sample Format       : %d", f->format);
+    const QString fmtName =
+        f->format >= 1 && f->format <= f->fmtNames.size() ? f->fmtNames[f->format - 1] : QString("Unknown");
+    xprint(info, " - " + fmtName + "\n");
+    xprintf(info, "Sample Interval (\u03bcs): %d\n", int(f->Si() * 1000000));
+    if (f->Jnk() != 0) xprintf(info, "\nWarning: %d junk bytes at the end of file", f->Jnk());
+
+    hdrsShown = true;
+    QPlainTextEdit* edit = ui->TxtHdrEdit;
+    edit->clear();
+    edit->insertPlainText(txtHdrDisplay(f));
+    edit->document()->clearUndoRedoStacks();
+    checkTxtHdrChange();
+    checkBinHdrChange();
+    edit->moveCursor(QTextCursor::Start);
+    on_TxtHdrEdit_cursorPositionChanged();
+
+    ui->InfoTab->setTabText(2, "Trace");
+
+    src.setSfile(f);
+
+    dlyMin = dlyMax = 0;
+    if (ui->ckDly->isChecked() && f->ThIdx("DELRECT") >= 0)
+        ScanDelay();
+    else
+        InitSeisView();
+    return 0;
+}
+
+void MainWindow::Clear()
+{
+    ui->seisFrame->hide();
+    // What the editors held belongs to no file the user is looking at: no
+    // Update may write it until a file is shown again.
+    hdrsShown = false;
+    ui->InfoTxt->clear();
+    ui->TxtHdrEdit->clear();
+    filling = true;
+    binHdrGrid.setRowCount(0, true);
+    filling = false;
+    checkTxtHdrChange();
+    checkBinHdrChange();
+}

@@ -1,0 +1,306 @@
+// The "File Headers" page: the text-header editor and the binary-header grid
+// of the open file.
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "util2.h"
+#include "util2qt.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMutexLocker>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTextCursor>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+// 40 lines of 80 columns from an edited text: a line longer than 80 columns
+// is cut, missing lines and columns are blanks.
+void layText(const QString& text, char* image)
+{
+    std::memset(image, ' ', 3200);
+    const QByteArray bytes = text.toLocal8Bit();
+    int line = 0, col = 0;
+    for (char c : bytes) {
+        if (c == 0) break;
+        if (c == '\n') {
+            ++line;
+            col = 0;
+            continue;
+        }
+        if (line < 40 && col < 80) image[line * 80 + col] = c;
+        ++col;
+    }
+}
+
+bool writeAll(int fd, const char* buf, long long n, long long off)
+{
+    while (n > 0) {
+        const ssize_t w = pwrite(fd, buf, size_t(n), off);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        buf += w;
+        n -= w;
+        off += w;
+    }
+    return true;
+}
+
+// Writes the lines of text that differ from the display form of f's text
+// header, and only those: the stored bytes of every other line (EBCDIC codes
+// without an ASCII form included) stay as they are. False when the file
+// cannot take the write.
+bool writeChangedLines(SeisFile* f, const QString& text)
+{
+    if (!f || !f->Active() || f->readOnly || f->typeIdx() != 1) return false;
+    char image[3200];
+    layText(text, image);
+    char shown[3200];
+    layText(MainWindow::txtHdrDisplay(f), shown);
+
+    QMutexLocker lock(&f->mutex);
+    if (f->fd < 0) return false;
+    for (int line = 0; line < 40; ++line) {
+        const char* mine = image + line * 80;
+        if (std::memcmp(mine, shown + line * 80, 80) == 0) continue;
+        char out[80];
+        if (f->txtEbcdic)
+            asebdn(out, mine, 80);
+        else
+            std::memcpy(out, mine, 80);
+        if (!writeAll(f->fd, out, 80, line * 80LL)) return false;
+        std::memcpy(f->txtHed + line * 80, mine, 80);
+    }
+    return true;
+}
+
+// One line of a text-header text file: up to its line feed, at most 80
+// characters (the rest of a longer line is the next line); control bytes
+// and bytes above 127 become blanks, trailing blanks go. False at the end of
+// the file.
+bool readTextLine(FILE* fp, QByteArray& line)
+{
+    line.clear();
+    int c = std::getc(fp);
+    if (c == EOF) return false;
+    while (c != EOF && c != '\n') {
+        line.append(char(c));
+        if (line.size() == 80) {
+            // A line of exactly 80 characters keeps its own line feed.
+            c = std::getc(fp);
+            if (c != '\n' && c != EOF) std::ungetc(c, fp);
+            break;
+        }
+        c = std::getc(fp);
+    }
+    for (char& ch : line)
+        if (static_cast<signed char>(ch) <= 31) ch = ' ';
+    int n = line.size();
+    while (n > 0 && line[n - 1] == ' ') --n;
+    line.truncate(n);
+    return true;
+}
+
+void errorBox(QWidget* parent, const QString& text)
+{
+    QMessageBox::critical(parent, "Error", text, QMessageBox::Discard);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- text header
+
+void MainWindow::checkTxtHdrChange()
+{
+    SeisFile* f = src.sfile;
+    const bool changed =
+        hdrsShown && f && f->Active() && ui->TxtHdrEdit->toPlainText() != txtHdrDisplay(f);
+    ui->btnTxtRst->setVisible(changed);
+    ui->btnTxtUpd->setVisible(changed);
+}
+
+void MainWindow::txtEditChanged() { checkTxtHdrChange(); }
+
+void MainWindow::on_TxtHdrEdit_cursorPositionChanged()
+{
+    const QTextCursor c = ui->TxtHdrEdit->textCursor();
+    ui->txtCol->setText(QString("Col=%1").arg(c.columnNumber() + 1));
+    ui->txtRow->setText(QString("Row=%1").arg(c.blockNumber() + 1));
+}
+
+void MainWindow::txtEditKeyEvent(int, QKeyEvent* event)
+{
+    QPlainTextEdit* edit = ui->TxtHdrEdit;
+    if (event->key() == Qt::Key_Insert) edit->setOverwriteMode(!edit->overwriteMode());
+    ui->txtIns->setText(edit->overwriteMode() ? "OVR" : "INS");
+}
+
+void MainWindow::on_btnTxtRst_clicked()
+{
+    QPlainTextEdit* edit = ui->TxtHdrEdit;
+    edit->clear();
+    edit->insertPlainText(txtHdrDisplay(src.sfile));
+    edit->document()->clearUndoRedoStacks();
+    checkTxtHdrChange();
+}
+
+void MainWindow::on_btnTxtUpd_clicked()
+{
+    // Only a text the user edited over a shown header is written.
+    if (!hdrsShown || !src.sfile) return;
+    if (!writeChangedLines(src.sfile, ui->TxtHdrEdit->toPlainText())) errorBox(this, "Cannot Update Text Hdr");
+    checkTxtHdrChange();
+}
+
+void MainWindow::on_btnTxtRd_clicked()
+{
+    const QString chosen =
+        QFileDialog::getOpenFileName(this, "Load Text Header from File", TxtHdrDir, "Text File (*.txt);;All Files (*)");
+    if (chosen.isEmpty()) return;
+    const QFileInfo info(chosen);
+    TxtHdrDir = info.absolutePath();
+    txtHdrFile = info.absoluteFilePath();
+    loadTxtHdr();
+}
+
+void MainWindow::on_actionLoad_Text_Header_from_File_triggered() { on_btnTxtRd_clicked(); }
+
+void MainWindow::on_btnTxtRdx_clicked()
+{
+    if (txtHdrFile.isEmpty()) return;
+    loadTxtHdr();
+}
+
+void MainWindow::loadTxtHdr()
+{
+    FILE* fp = fopen_q(txtHdrFile, "r");
+    QString text;
+    bool ok = fp != nullptr;
+    if (ok) {
+        QByteArray line;
+        for (int n = 0; n < 40 && readTextLine(fp, line); ++n) text += QString::fromLatin1(line) + '\n';
+        ok = !std::ferror(fp);
+        std::fclose(fp);
+    }
+    // The editor keeps its text unless the file could be read.
+    if (!ok) {
+        errorBox(this, "Cannot open text file: " + txtHdrFile);
+        return;
+    }
+    QPlainTextEdit* edit = ui->TxtHdrEdit;
+    edit->clear();
+    edit->insertPlainText(text);
+    edit->moveCursor(QTextCursor::Start);
+    on_TxtHdrEdit_cursorPositionChanged();
+}
+
+void MainWindow::on_actionExport_Text_Header_to_File_triggered()
+{
+    const QString chosen = QFileDialog::getSaveFileName(this, "Export Text Header from File", TxtHdrDir, "Text File (*.txt)");
+    if (chosen.isEmpty()) return;
+    TxtHdrDir = QFileInfo(chosen).absolutePath();
+    exportTxtHdr(chosen);
+}
+
+void MainWindow::exportTxtHdr(QString path)
+{
+    SeisFile* f = src.sfile;
+    if (!f || !f->Active()) return;
+    // Written beside the target and renamed over it at the end, so a failure
+    // leaves any old file whole.
+    QSaveFile out(path);
+    const QByteArray bytes = txtHdrDisplay(f).toLatin1();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) {
+        out.cancelWriting();
+        errorBox(this, "Cannot create text file: " + path);
+    }
+}
+
+// --------------------------------------------------------------- binary header
+
+void MainWindow::FillBinHdrGrid()
+{
+    SeisFile* f = src.sfile;
+    if (!f || !f->Active()) {
+        binHdrGrid.setRowCount(0, true);
+        return;
+    }
+    filling = true;
+    const BinHed& hed = f->hed;
+    binHdrGrid.setRowCount(hed.count(), true);
+    const bool all = ui->ckTrEd->isChecked();
+    for (int i = 0; i < hed.count(); ++i) {
+        binHdrGrid.setCell(i, 0, hed.sval(i));
+        binHdrGrid.setCell(i, 1, hed.name(i));
+        binHdrGrid.setCell(i, 2, hed.bstr(i));
+        if (hed.edit(i)) {
+            binHdrGrid.setCellEdit(i, 0, true);
+        } else if (all) {
+            binHdrGrid.setCellColor(i, 0, QColor(Qt::red));
+            binHdrGrid.setCellEdit(i, 0, true);
+        } else {
+            binHdrGrid.setCellColor(i, 0, QColor(Qt::lightGray));
+            binHdrGrid.setCellEdit(i, 0, false);
+        }
+    }
+    filling = false;
+    checkBinHdrChange();
+}
+
+int MainWindow::checkBinHdrChange()
+{
+    SeisFile* f = src.sfile;
+    if (!hdrsShown || !f || !f->Active() || binHdrGrid.RowCount() == 0) {
+        ui->btnBinRst->hide();
+        ui->btnBinUpd->hide();
+        return 0;
+    }
+    QVector<QString> texts;
+    for (int r = 0; r < binHdrGrid.RowCount(); ++r) texts.append(binHdrGrid.Cell(r, 0));
+    const int r = f->hed.check(texts);
+    const bool pending = r == 1;
+    ui->btnBinRst->setVisible(pending);
+    ui->btnBinUpd->setVisible(pending);
+    dirGrid.setEnabled(!pending);
+    return r;
+}
+
+void MainWindow::binHdrGridChangedEvent()
+{
+    if (!filling) checkBinHdrChange();
+}
+
+void MainWindow::on_ckTrEd_toggled(bool) { FillBinHdrGrid(); }
+
+void MainWindow::on_btnBinRst_clicked()
+{
+    FillBinHdrGrid();
+    checkBinHdrChange();
+}
+
+void MainWindow::on_btnBinUpd_clicked()
+{
+    SeisFile* f = src.sfile;
+    if (!hdrsShown || !f) return;
+    QVector<QString> texts;
+    for (int r = 0; r < binHdrGrid.RowCount(); ++r) texts.append(binHdrGrid.Cell(r, 0));
+    if (f->hed.check(texts) == 1) {
+        // The file object takes the new values before it writes them: a
+        // failed write gives the old ones back, so the grid keeps showing
+        // the change as pending.
+        const BinHed before = f->hed;
+        if (f->readOnly || !f->UpdateBinHed(texts)) {
+            f->hed = before;
+            errorBox(this, "Cannot Update Bin Hdr");
+        }
+    }
+    checkBinHdrChange();
+}
