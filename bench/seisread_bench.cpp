@@ -1,8 +1,17 @@
 // Reading every trace of a big-endian IBM SEG-Y file of about 1 GiB
-// (250,000 traces x 1000 samples) as floats: through SgyFile (trace views,
-// no processing hook), through segyio's C API on the same file, and as a
-// plain pread of the same bytes with no decoding, page cache warm. Also the
-// time Open takes on that file and on smaller ones, and the peak memory.
+// (250,000 traces x 1000 samples), page cache warm, all in one run:
+//   (a)  SgyFile trace views (Tt) over all traces, no processing hook;
+//   (a2) SgyFile raw samples (Rs) over all traces;
+//   (b)  segyio segy_readtrace + segy_to_native on the same file;
+//   (c)  the floor: plain preads of the file in pieces of whole traces of
+//        about 1 MiB, with the same IBM decode of every sample;
+//   (d)  SgyFile Rh of one field (CDP) over every trace;
+//   (e)  segyio segy_traceheader + segy_get_field of the same field;
+// and, for the read-ahead itself, (a), (d) with it turned off and Rh at
+// random traces (a bisection's pattern) with it on and off. Before timing,
+// one pass of each reader sums every sample (every value for the headers):
+// the sums must be equal. Last, the time Open takes on files of 1,000 and
+// 10,000,000 traces (the bigger one sparse) and the peak memory.
 #include "sgyfile.h"
 #include "util2.h"
 
@@ -13,10 +22,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -24,6 +35,8 @@ namespace {
 
 const int kNs = 1000;
 const int kTraceSize = 240 + 4 * kNs;
+const long long kBigTraces = 250000;
+const int kRandomReads = 20000;
 
 std::string exeDir()
 {
@@ -32,6 +45,10 @@ std::string exeDir()
     std::string p = n > 0 ? std::string(buf, size_t(n)) : std::string("./x");
     return p.substr(0, p.rfind('/'));
 }
+
+// CDP of trace i: distinct per trace, so that a trace read in the wrong
+// place changes the sum.
+int cdpOf(long long i) { return int(3 * i + 7); }
 
 // Writes the file once; a file of the right size is reused.
 std::string ensureFile(const std::string& name, long long nt)
@@ -53,7 +70,7 @@ std::string ensureFile(const std::string& name, long long nt)
     for (long long i = 0; i < nt; ++i) {
         std::memset(tr.data(), 0, 240);
         si4(tr.data(), 1, int(i + 1), 1);
-        si4(tr.data(), 21, int(i / 100), 1);
+        si4(tr.data(), 21, cdpOf(i), 1);
         for (int j = 0; j < kNs; ++j)
             sibmf4(tr.data(), 241 + 4 * j, float(std::sin(0.01 * j + 0.001 * double(i)) * 1000.0));
         std::fwrite(tr.data(), 1, tr.size(), f);
@@ -76,9 +93,8 @@ std::string ensureSparse(const std::string& name, long long nt)
     return path;
 }
 
-const long long kBigTraces = 250000;
 std::string bigPath;
-std::string midPath;
+std::string smallPath;
 std::string hugePath;
 
 // Reads the file once so that every variant runs on a warm page cache.
@@ -91,83 +107,228 @@ void warm(const std::string& path)
     ::close(fd);
 }
 
-void BM_SgyFile(benchmark::State& state)
+// Each reader visits every trace once. With a sum it adds every sample (or
+// value) to it; the timed runs only keep one sample per trace alive.
+inline void take(const float* s, double* all, double& one)
 {
-    warm(bigPath);
-    SgyFile f;
-    f.name = bigPath;
-    f.setActive(true);
-    if (f.Nt() != kBigTraces) {
-        state.SkipWithError("file did not open");
-        return;
+    if (all) {
+        double t = 0;
+        for (int j = 0; j < kNs; ++j)
+            t += s[j];
+        *all += t;
     }
-    double sum = 0;
-    for (auto _ : state) {
-        f.cache.Reset();
-        for (long long i = 0; i < kBigTraces; ++i) {
-            Ttr t = f.Tt(i);
-            sum += t.smp[kNs - 1];
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(state.iterations() * kBigTraces * kTraceSize);
+    one += s[kNs - 1];
 }
 
-void BM_Segyio(benchmark::State& state)
-{
-    warm(bigPath);
-    segy_file* fp = segy_open(bigPath.c_str(), "rb");
-    if (!fp) {
-        state.SkipWithError("segyio could not open the file");
-        return;
+struct OpenFile {
+    explicit OpenFile(bool readAhead)
+    {
+        f.name = bigPath;
+        f.setReadAhead(readAhead);
+        f.setActive(true);
     }
-    char bin[SEGY_BINARY_HEADER_SIZE];
-    segy_binheader(fp, bin);
-    const int ns = segy_samples(bin);
-    const long trace0 = segy_trace0(bin);
-    const int trsize = segy_trsize(SEGY_IBM_FLOAT_4_BYTE, ns);
-    std::vector<float> buf(size_t(ns), 0.0f);
+    bool ok() { return f.Nt() == kBigTraces; }
+    SgyFile f;
+};
+
+double readTt(SgyFile& f, double* all)
+{
+    double one = 0;
+    f.cache.Reset();
+    for (long long i = 0; i < kBigTraces; ++i)
+        take(f.Tt(i).smp, all, one);
+    return one;
+}
+
+double readRs(SgyFile& f, double* all)
+{
+    double one = 0;
+    for (long long i = 0; i < kBigTraces; ++i)
+        take(f.Rs(i), all, one);
+    return one;
+}
+
+double readRh(SgyFile& f, int idx, double* all)
+{
     double sum = 0;
-    for (auto _ : state) {
+    for (long long i = 0; i < kBigTraces; ++i)
+        sum += f.Rh(i, idx);
+    if (all)
+        *all = sum;
+    return sum;
+}
+
+struct Segyio {
+    Segyio()
+    {
+        fp = segy_open(bigPath.c_str(), "rb");
+        if (!fp)
+            return;
+        char bin[SEGY_BINARY_HEADER_SIZE];
+        segy_binheader(fp, bin);
+        ns = segy_samples(bin);
+        trace0 = segy_trace0(bin);
+        trsize = segy_trsize(SEGY_IBM_FLOAT_4_BYTE, ns);
+        buf.assign(size_t(ns), 0.0f);
+    }
+    ~Segyio()
+    {
+        if (fp)
+            segy_close(fp);
+    }
+    double traces(double* all)
+    {
+        double one = 0;
         for (long long i = 0; i < kBigTraces; ++i) {
             segy_readtrace(fp, int(i), buf.data(), trace0, trsize);
             segy_to_native(SEGY_IBM_FLOAT_4_BYTE, ns, buf.data());
-            sum += buf[size_t(ns) - 1];
+            take(buf.data(), all, one);
         }
-        benchmark::DoNotOptimize(sum);
+        return one;
     }
-    segy_close(fp);
-    state.SetBytesProcessed(state.iterations() * kBigTraces * kTraceSize);
-}
-
-void BM_Pread(benchmark::State& state)
-{
-    warm(bigPath);
-    const int fd = ::open(bigPath.c_str(), O_RDONLY);
-    std::vector<unsigned char> buf(kTraceSize);
-    long long sum = 0;
-    for (auto _ : state) {
+    double field(double* all)
+    {
+        double sum = 0;
+        char h[SEGY_TRACE_HEADER_SIZE];
         for (long long i = 0; i < kBigTraces; ++i) {
-            if (::pread(fd, buf.data(), kTraceSize, 3600 + i * kTraceSize) != kTraceSize)
-                state.SkipWithError("short read");
-            sum += buf[kTraceSize - 1];
+            int32_t v = 0;
+            segy_traceheader(fp, int(i), h, trace0, trsize);
+            segy_get_field(h, SEGY_TR_ENSEMBLE, &v);
+            sum += v;
         }
-        benchmark::DoNotOptimize(sum);
+        if (all)
+            *all = sum;
+        return sum;
+    }
+    segy_file* fp = nullptr;
+    int ns = 0;
+    long trace0 = 0;
+    int trsize = 0;
+    std::vector<float> buf;
+};
+
+// The floor: the same bytes in pieces of whole traces (about 1 MiB), each
+// trace decoded as the file classes decode IBM samples.
+double readFloor(double* all)
+{
+    const int fd = ::open(bigPath.c_str(), O_RDONLY);
+    if (fd < 0)
+        return 0;
+    const long long per = (1 << 20) / kTraceSize;
+    std::vector<unsigned char> piece(size_t(per * kTraceSize));
+    std::vector<float> smp(kNs);
+    double one = 0;
+    for (long long i = 0; i < kBigTraces; i += per) {
+        const long long n = std::min(per, kBigTraces - i);
+        if (::pread(fd, piece.data(), size_t(n * kTraceSize), 3600 + i * kTraceSize) != n * kTraceSize)
+            break;
+        for (long long k = 0; k < n; ++k) {
+            ibmf4_n(smp.data(), piece.data() + k * kTraceSize + 240, kNs, 1);
+            take(smp.data(), all, one);
+        }
     }
     ::close(fd);
-    state.SetBytesProcessed(state.iterations() * kBigTraces * kTraceSize);
+    return one;
 }
 
+std::vector<long long> randomTraces()
+{
+    std::mt19937_64 rng(20);
+    std::uniform_int_distribution<long long> d(0, kBigTraces - 1);
+    std::vector<long long> v(kRandomReads);
+    for (long long& i : v)
+        i = d(rng);
+    return v;
+}
+
+int cdpIdx(SgyFile& f) { return f.ThIdx(QStringLiteral("CDP")); }
+
+void BM_Tt(benchmark::State& state, bool readAhead)
+{
+    OpenFile o(readAhead);
+    if (!o.ok())
+        return state.SkipWithError("file did not open");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readTt(o.f, nullptr));
+    state.SetItemsProcessed(state.iterations() * kBigTraces);
+}
+
+void BM_Rs(benchmark::State& state)
+{
+    OpenFile o(true);
+    if (!o.ok())
+        return state.SkipWithError("file did not open");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readRs(o.f, nullptr));
+    state.SetItemsProcessed(state.iterations() * kBigTraces);
+}
+
+void BM_SegyioTraces(benchmark::State& state)
+{
+    Segyio s;
+    if (!s.fp)
+        return state.SkipWithError("segyio could not open the file");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.traces(nullptr));
+    state.SetItemsProcessed(state.iterations() * kBigTraces);
+}
+
+void BM_Floor(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readFloor(nullptr));
+    state.SetItemsProcessed(state.iterations() * kBigTraces);
+}
+
+void BM_Rh(benchmark::State& state, bool readAhead)
+{
+    OpenFile o(readAhead);
+    if (!o.ok())
+        return state.SkipWithError("file did not open");
+    const int idx = cdpIdx(o.f);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(readRh(o.f, idx, nullptr));
+    state.SetItemsProcessed(state.iterations() * kBigTraces);
+}
+
+void BM_SegyioField(benchmark::State& state)
+{
+    Segyio s;
+    if (!s.fp)
+        return state.SkipWithError("segyio could not open the file");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(s.field(nullptr));
+    state.SetItemsProcessed(state.iterations() * kBigTraces);
+}
+
+void BM_RhRandom(benchmark::State& state, bool readAhead)
+{
+    OpenFile o(readAhead);
+    if (!o.ok())
+        return state.SkipWithError("file did not open");
+    const int idx = cdpIdx(o.f);
+    const std::vector<long long> at = randomTraces();
+    for (auto _ : state) {
+        double sum = 0;
+        for (long long i : at)
+            sum += o.f.Rh(i, idx);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kRandomReads);
+}
+
+// Open alone (Close is not timed).
 void BM_Open(benchmark::State& state, const std::string* path)
 {
     SgyFile f;
     f.name = *path;
     for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
         f.setActive(true);
+        const auto t1 = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(f.Nt());
-        state.PauseTiming();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
         f.setActive(false);
-        state.ResumeTiming();
     }
 }
 
@@ -184,40 +345,101 @@ public:
     }
 };
 
+// The check pass: every reader once, summing everything it read.
+bool sumsAgree()
+{
+    double a = 0, a2 = 0, b = 0, c = 0, d = 0, e = 0;
+    {
+        OpenFile o(true);
+        if (!o.ok())
+            return false;
+        readTt(o.f, &a);
+        readRs(o.f, &a2);
+        readRh(o.f, cdpIdx(o.f), &d);
+    }
+    double aOff = 0, dOff = 0;
+    {
+        OpenFile o(false);
+        readTt(o.f, &aOff);
+        readRh(o.f, cdpIdx(o.f), &dOff);
+    }
+    {
+        Segyio s;
+        if (!s.fp)
+            return false;
+        s.traces(&b);
+        s.field(&e);
+    }
+    readFloor(&c);
+    double want = 0;
+    for (long long i = 0; i < kBigTraces; ++i)
+        want += cdpOf(i);
+    std::printf("sum of samples: (a) %.17g (a2) %.17g (b) %.17g (c) %.17g (a, read-ahead off) %.17g\n", a, a2, b,
+                c, aOff);
+    std::printf("sum of CDP:     (d) %.17g (e) %.17g (d, read-ahead off) %.17g (written) %.17g\n", d, e, dOff, want);
+    const bool same = a == a2 && a == b && a == c && a == aOff && d == e && d == dOff && d == want;
+    std::printf("%s\n", same ? "sums equal" : "SUMS DIFFER");
+    return same;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    bigPath = ensureFile("seisread_bench_big.sgy", kBigTraces);
-    midPath = ensureFile("seisread_bench_mid.sgy", 5000);
+    bigPath = ensureFile("seisread_bench_1g.sgy", kBigTraces);
+    smallPath = ensureFile("seisread_bench_1000.sgy", 1000);
     hugePath = ensureSparse("seisread_bench_sparse.sgy", 10000000);
-    if (bigPath.empty() || midPath.empty()) {
+    if (bigPath.empty() || smallPath.empty() || hugePath.empty()) {
         std::fprintf(stderr, "cannot write the benchmark files next to %s\n", exeDir().c_str());
         return 1;
     }
-    benchmark::RegisterBenchmark("read_sgyfile", BM_SgyFile)->Unit(benchmark::kMillisecond)->MinTime(3);
-    benchmark::RegisterBenchmark("read_segyio", BM_Segyio)->Unit(benchmark::kMillisecond)->MinTime(3);
-    benchmark::RegisterBenchmark("read_pread", BM_Pread)->Unit(benchmark::kMillisecond)->MinTime(3);
-    benchmark::RegisterBenchmark("open_5000_traces", BM_Open, &midPath)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("open_250000_traces", BM_Open, &bigPath)->Unit(benchmark::kMicrosecond);
-    if (!hugePath.empty())
-        benchmark::RegisterBenchmark("open_10000000_traces", BM_Open, &hugePath)->Unit(benchmark::kMicrosecond);
+    warm(bigPath);
+    const bool same = sumsAgree();
+
+    auto reg = [](const char* name, auto fn, auto... args) {
+        return benchmark::RegisterBenchmark(name, fn, args...)->Unit(benchmark::kMillisecond)->MinTime(2);
+    };
+    reg("a_Tt", BM_Tt, true);
+    reg("a2_Rs", BM_Rs);
+    reg("b_segyio_readtrace", BM_SegyioTraces);
+    reg("c_floor_pread_1MiB_decode", BM_Floor);
+    reg("d_Rh", BM_Rh, true);
+    reg("e_segyio_traceheader", BM_SegyioField);
+    reg("a_Tt_no_readahead", BM_Tt, false);
+    reg("d_Rh_no_readahead", BM_Rh, false);
+    reg("f_Rh_random", BM_RhRandom, true)->Unit(benchmark::kMicrosecond);
+    reg("f_Rh_random_no_readahead", BM_RhRandom, false)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("open_1000_traces", BM_Open, &smallPath)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("open_10000000_traces", BM_Open, &hugePath)->UseManualTime()->Unit(benchmark::kMicrosecond);
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    auto ratio = [&](const char* a, const char* b) {
-        return rep.ns.count(a) && rep.ns.count(b) && rep.ns[b] > 0 ? rep.ns[a] / rep.ns[b] : NAN;
+
+    auto t = [&](const char* n) { return rep.ns.count(n) ? rep.ns[n] : NAN; };
+    auto line = [](const char* what, double v, const char* aim, bool met) {
+        std::printf("%-44s %8.3f  aim %-10s %s\n", what, v, aim, met ? "met" : "MISSED");
     };
-    std::printf("ratio a/b SgyFile/segyio:     %.3f (aim <= 1.0)\n", ratio("read_sgyfile", "read_segyio"));
-    std::printf("ratio a/c SgyFile/plain pread: %.3f (aim <= 1.5)\n", ratio("read_sgyfile", "read_pread"));
-    // Up to 2048 traces the cache grows with the file; beyond, only its key
-    // array does, and that is mapped, not written.
-    std::printf("open time 10,000,000 / 250,000 traces: %.2f (aim about 1)\n",
-                ratio("open_10000000_traces", "open_250000_traces"));
-    std::printf("open time 250,000 / 5,000 traces:      %.2f\n", ratio("open_250000_traces", "open_5000_traces"));
+    const double a = t("a_Tt"), a2 = t("a2_Rs"), b = t("b_segyio_readtrace"), c = t("c_floor_pread_1MiB_decode");
+    const double d = t("d_Rh"), e = t("e_segyio_traceheader");
+    const double dRate = kBigTraces / (d * 1e-3);
+    std::printf("\n");
+    line("(a) Tt / (c) floor", a / c, "<= 1.5", a / c <= 1.5);
+    line("(a2) Rs / (c) floor", a2 / c, "<= 1.5", a2 / c <= 1.5);
+    line("(b) segyio / (a) Tt", b / a, ">= 3", b / a >= 3);
+    line("(b) segyio / (a2) Rs", b / a2, ">= 3", b / a2 >= 3);
+    line("(d) Rh, million traces/s", dRate / 1e6, ">= 2", dRate >= 2e6);
+    line("(e) segyio / (d) Rh", e / d, ">= 4", e / d >= 4);
+    line("(a) without / with read-ahead", t("a_Tt_no_readahead") / a, "> 1", t("a_Tt_no_readahead") > a);
+    line("(d) without / with read-ahead", t("d_Rh_no_readahead") / d, "> 1", t("d_Rh_no_readahead") > d);
+    const double fr = t("f_Rh_random") / t("f_Rh_random_no_readahead");
+    line("(f) random Rh, with / without read-ahead", fr, "<= 1.05", fr <= 1.05);
+    const double o1 = t("open_1000_traces"), o2 = t("open_10000000_traces");
+    std::printf("open: %.1f us at 1,000 traces, %.1f us at 10,000,000 traces\n", o1, o2);
+    line("open 10,000,000 / 1,000 traces", o2 / o1, "<= 1.5", o2 / o1 <= 1.5);
+    line("sums of (a), (a2), (b), (c) and of (d), (e)", same ? 1.0 : 0.0, "equal", same);
     struct rusage ru;
     ::getrusage(RUSAGE_SELF, &ru);
     std::printf("peak memory: %.1f MiB\n", ru.ru_maxrss / 1024.0);
     benchmark::Shutdown();
-    return 0;
+    return same ? 0 : 1;
 }

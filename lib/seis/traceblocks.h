@@ -59,10 +59,10 @@ public:
     long long fills() const { return nFills; }
     long long heldBytes() const;
 
-    static const int kBlocks = 2;
-    static const long long kMaxBytes = 1 << 20;
-    static const long long kFirstBytes = 16 << 10;
-    static const int kGap = 4;  // the widest step that still continues a walk
+    static constexpr int kBlocks = 2;
+    static constexpr long long kMaxBytes = 1 << 20;
+    static constexpr long long kFirstBytes = 16 << 10;
+    static constexpr int kGap = 4;  // the widest step that still continues a walk
 
 private:
     struct Block {
