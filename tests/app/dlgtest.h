@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStringList>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,26 @@ inline void choose(QComboBox* cb, int k)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(idx).center());
     if (cb->view()->isVisible())
         cb->hidePopup();
+}
+
+inline void switchTab(QTabWidget* tabs, int i)
+{
+    QTabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+}
+
+// Shows a dialog under the catcher; the offscreen platform's own notice
+// about size hints is the only message allowed.
+template <class D>
+void showQuietly(D* d)
+{
+    WarningCatcher catcher;
+    d->show();
+    QStringList left;
+    for (const QString& m : catcher.caught())
+        if (!m.contains("propagateSizeHints"))
+            left << m;
+    EXPECT_TRUE(left.isEmpty()) << left.join("\n").toStdString();
 }
 
 inline QStringList column0(const MyStringTable* grid)
