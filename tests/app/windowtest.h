@@ -1,0 +1,282 @@
+// What the main-window tests share: a fixture that gives each test a private,
+// empty settings store and a folder of its own, builds the window with every
+// Qt warning recorded (a warning while it is built fails the test), writes
+// small seismic files, opens them through the window, answers the window's
+// modal dialogs and waits for its background jobs.
+#ifndef VEMLOR_TESTS_WINDOWTEST_H
+#define VEMLOR_TESTS_WINDOWTEST_H
+
+#include "vemlortest.h"
+
+#include "../seis/seisfixture.h"
+
+#include "mainwindow.h"
+// The window's generated form, from the application library's build tree
+// (named through a macro so that the test programs do not try to generate
+// it again).
+#define VEMLOR_MAINWINDOW_FORM "vemlorapp_autogen/include/ui_mainwindow.h"
+#include VEMLOR_MAINWINDOW_FORM
+#include "util2.h"
+#include "workthread.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace wt {
+
+// Every Qt message of warning level or worse, from any thread.
+struct MessageLog {
+    QMutex mutex;
+    QStringList warnings;
+    QtMessageHandler previous = nullptr;
+};
+
+inline MessageLog& messageLog()
+{
+    static MessageLog log;
+    return log;
+}
+
+inline void recordMessage(QtMsgType type, const QMessageLogContext& ctx, const QString& text)
+{
+    MessageLog& log = messageLog();
+    if (type != QtDebugMsg && type != QtInfoMsg) {
+        QMutexLocker lock(&log.mutex);
+        log.warnings.append(text);
+    }
+    if (log.previous && type != QtDebugMsg) log.previous(type, ctx, text);
+}
+
+// Answers the modal dialogs the window opens while an action runs: file
+// dialogs take the queued paths in order ("" or none left: cancel); message
+// boxes are recorded as "title|text|buttons" and dismissed (an overwrite
+// question is answered Yes without being recorded).
+class ModalAnswers : public QObject {
+public:
+    QStringList files;
+    QStringList boxes;
+
+    ModalAnswers()
+    {
+        timer.setInterval(5);
+        connect(&timer, &QTimer::timeout, this, [this] { answer(); });
+        timer.start();
+    }
+
+private:
+    void answer()
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) return;
+        if (auto* fd = qobject_cast<QFileDialog*>(w)) {
+            const QString f = files.isEmpty() ? QString() : files.takeFirst();
+            if (f.isEmpty()) {
+                fd->reject();
+                return;
+            }
+            fd->selectFile(f);
+            static_cast<QDialog*>(fd)->accept();  // QFileDialog::accept, the OK button's path
+            return;
+        }
+        if (auto* mb = qobject_cast<QMessageBox*>(w)) {
+            if (QAbstractButton* yes = mb->button(QMessageBox::Yes)) {
+                yes->click();
+                return;
+            }
+            boxes.append(mb->windowTitle() + "|" + mb->text() + "|" + QString::number(mb->buttons().size()) +
+                         (mb->button(QMessageBox::Discard) ? " Discard" : ""));
+            if (QAbstractButton* b = mb->button(QMessageBox::Discard))
+                b->click();
+            else
+                mb->reject();
+        }
+    }
+
+    QTimer timer;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vemlortest::App();
+        ASSERT_TRUE(tmp.isValid());
+        config = tmp.path() + "/config";
+        data = tmp.path() + "/data";
+        QDir().mkpath(config);
+        QDir().mkpath(data);
+        useSettingsIn(config);
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            QDir().mkpath(tmp.path() + "/runtime");
+            QFile::setPermissions(tmp.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("XDG_RUNTIME_DIR", (tmp.path() + "/runtime").toLocal8Bit());
+        }
+        {
+            QMutexLocker lock(&messageLog().mutex);
+            messageLog().warnings.clear();
+        }
+        messageLog().previous = qInstallMessageHandler(recordMessage);
+    }
+
+    void TearDown() override
+    {
+        closeWindow();
+        qInstallMessageHandler(messageLog().previous);
+        messageLog().previous = nullptr;
+    }
+
+    // Settings of organisation "Drovak", application "Tarnwick" live in dir.
+    static void useSettingsIn(const QString& dir)
+    {
+        for (auto scope : {QSettings::UserScope, QSettings::SystemScope}) {
+            QSettings::setPath(QSettings::NativeFormat, scope, dir);
+            QSettings::setPath(QSettings::IniFormat, scope, dir);
+        }
+        qputenv("XDG_CONFIG_HOME", dir.toLocal8Bit());
+    }
+
+    QStringList warnings()
+    {
+        QMutexLocker lock(&messageLog().mutex);
+        return messageLog().warnings;
+    }
+
+    // Builds the window (data directory as left in the settings) and fails
+    // on any warning while it is built; waits for the first listing.
+    MainWindow* build(bool wait = true)
+    {
+        const int before = warnings().size();
+        win = std::make_unique<MainWindow>();
+        const QStringList all = warnings();
+        EXPECT_EQ(all.size(), before) << "warnings while the window was built:\n"
+                                      << all.mid(before).join("\n").toStdString();
+        if (wait) waitIdle();
+        return win.get();
+    }
+
+    // Closes the window as the user would (runs its close handling and saves
+    // the settings), then destroys it.
+    void closeWindow()
+    {
+        if (!win) return;
+        win->close();
+        win.reset();
+        QCoreApplication::processEvents();
+    }
+
+    // Processes events until no background job is running and what they sent
+    // has arrived.
+    static bool waitIdle(int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (!jobsRunning()) {
+                for (int i = 0; i < 5; ++i) {
+                    QCoreApplication::sendPostedEvents();
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                    QTest::qWait(2);
+                }
+                if (!jobsRunning()) return true;
+            }
+            QTest::qWait(2);
+        }
+        return false;
+    }
+
+    static bool waitFor(const std::function<bool()>& pred, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!pred()) {
+            if (t.elapsed() > ms) return false;
+            QTest::qWait(5);
+        }
+        return true;
+    }
+
+    template <class W>
+    W* child(const char* name)
+    {
+        W* w = win ? win->findChild<W*>(name) : nullptr;
+        EXPECT_NE(w, nullptr) << "no " << name;
+        return w;
+    }
+
+    // Triggers an action or clicks a button with dialogs answered by the
+    // given paths; returns the message boxes shown.
+    QStringList withAnswers(const QStringList& files, const std::function<void()>& act)
+    {
+        ModalAnswers answers;
+        answers.files = files;
+        act();
+        waitIdle();
+        return answers.boxes;
+    }
+
+    QStringList trigger(const char* action, const QStringList& files = {})
+    {
+        QAction* a = child<QAction>(action);
+        return withAnswers(files, [a] {
+            if (a) a->trigger();
+        });
+    }
+
+    // ---- small seismic files
+    QString writeSgy(const QString& name, const fx::Sgy& s) { return write(name, fx::build(s)); }
+    QString writeSu(const QString& name, const fx::Su& s) { return write(name, fx::build(s)); }
+    QString writeCst(const QString& name, const fx::Cst& c) { return write(name, fx::build(c)); }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = QDir(data).filePath(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_FALSE(fx::writeFile(path, bytes).empty()) << path.toStdString();
+        return path;
+    }
+
+    // Kind as Open File recognises it: 1 SEG-Y, 2 SU, 3 CST, 0 none.
+    static int kindOf(const QString& path)
+    {
+        const QByteArray p = path.toLocal8Bit();
+        int flag = 0, framed = 0, junk = 0;
+        if (is_cst_f(p.constData())) return 3;
+        if (is_su_f(p.constData(), flag)) return 2;
+        if (is_segy_f(p.constData(), flag, framed, junk) != 0) return 1;
+        return 0;
+    }
+
+    // Opens a file the way a directory-row selection does.
+    void openFile(const QString& path)
+    {
+        win->seisFileName = path;
+        win->OpenSeisFile(kindOf(path));
+        waitIdle();
+    }
+
+    // Opens a file through File > Open File; returns the boxes shown.
+    QStringList openThroughMenu(const QString& path) { return trigger("actionOpen_File", {path}); }
+
+    QTemporaryDir tmp;
+    QString config;
+    QString data;
+    std::unique_ptr<MainWindow> win;
+};
+
+} // namespace wt
+
+#endif
