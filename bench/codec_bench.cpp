@@ -4,6 +4,8 @@
 #include "util2.h"
 
 #include <benchmark/benchmark.h>
+
+#include "benchcolour.h"
 #include <segyio/segy.h>
 
 #include <cmath>
@@ -57,6 +59,7 @@ BENCHMARK(BM_Decode<decodeIeee>)->Name("ieee_swap");
 // Collects the mean time per run of each benchmark to print the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    using ConsoleReporter::ConsoleReporter;
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -81,8 +84,9 @@ int bitMismatches()
 
 int main(int argc, char** argv)
 {
+    const auto consoleOpts = vemlorbench::consoleOptions(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
+    RatioReporter rep(consoleOpts);
     benchmark::RunSpecifiedBenchmarks(&rep);
     if (rep.ns.count("ibm_ours") && rep.ns.count("ibm_segyio") && rep.ns.count("ieee_swap")) {
         std::printf("ratio ours/segyio: %.3f (aim <= 0.5)\n", rep.ns["ibm_ours"] / rep.ns["ibm_segyio"]);

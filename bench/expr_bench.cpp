@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "benchcolour.h"
+
 #include <cstdio>
 #include <map>
 #include <random>
@@ -66,6 +68,7 @@ BENCHMARK(BM_Headers<sumDirect>)->Name("ifmt_direct")->Unit(benchmark::kMillisec
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    using ConsoleReporter::ConsoleReporter;
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -79,8 +82,9 @@ public:
 
 int main(int argc, char** argv)
 {
+    const auto consoleOpts = vemlorbench::consoleOptions(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
+    RatioReporter rep(consoleOpts);
     benchmark::RunSpecifiedBenchmarks(&rep);
     if (rep.ns.count("expr_eval") && rep.ns.count("ifmt_direct")) {
         // Adjusted times are in milliseconds per million headers.

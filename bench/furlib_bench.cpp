@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "benchcolour.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -86,6 +88,7 @@ BENCHMARK(BM_Agc)->Arg(10)->Arg(250)->Arg(1000)->Unit(benchmark::kMillisecond);
 class Collect : public benchmark::ConsoleReporter
 {
 public:
+    using ConsoleReporter::ConsoleReporter;
     std::map<std::string, double> nsPerSample;
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -100,8 +103,9 @@ public:
 
 int main(int argc, char** argv)
 {
+    const auto consoleOpts = vemlorbench::consoleOptions(argc, argv);
     benchmark::Initialize(&argc, argv);
-    Collect rep;
+    Collect rep(consoleOpts);
     benchmark::RunSpecifiedBenchmarks(&rep);
     benchmark::Shutdown();
     auto& m = rep.nsPerSample;

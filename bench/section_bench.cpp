@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "benchcolour.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -175,6 +177,7 @@ BENCHMARK(BM_PlainFill)->Name("plain_fill")->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    using ConsoleReporter::ConsoleReporter;
     std::map<std::string, double> ms;
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -189,8 +192,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const auto consoleOpts = vemlorbench::consoleOptions(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter rep;
+    RatioReporter rep(consoleOpts);
     benchmark::RunSpecifiedBenchmarks(&rep);
     const double qp = rep.ms.count("qpainter_polyline") ? rep.ms["qpainter_polyline"] : 0;
     const double fill = rep.ms.count("plain_fill") ? rep.ms["plain_fill"] : 0;

@@ -16,6 +16,8 @@
 #include "util2.h"
 
 #include <benchmark/benchmark.h>
+
+#include "benchcolour.h"
 #include <segyio/segy.h>
 
 #include <fcntl.h>
@@ -334,6 +336,7 @@ void BM_Open(benchmark::State& state, const std::string* path)
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    using ConsoleReporter::ConsoleReporter;
     std::map<std::string, double> ns;
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -386,6 +389,7 @@ bool sumsAgree()
 
 int main(int argc, char** argv)
 {
+    const auto consoleOpts = vemlorbench::consoleOptions(argc, argv);
     benchmark::Initialize(&argc, argv);
     bigPath = ensureFile("seisread_bench_1g.sgy", kBigTraces);
     smallPath = ensureFile("seisread_bench_1000.sgy", 1000);
@@ -412,7 +416,7 @@ int main(int argc, char** argv)
     reg("f_Rh_random_no_readahead", BM_RhRandom, false)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("open_1000_traces", BM_Open, &smallPath)->UseManualTime()->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("open_10000000_traces", BM_Open, &hugePath)->UseManualTime()->Unit(benchmark::kMicrosecond);
-    RatioReporter rep;
+    RatioReporter rep(consoleOpts);
     benchmark::RunSpecifiedBenchmarks(&rep);
 
     auto t = [&](const char* n) { return rep.ns.count(n) ? rep.ns[n] : NAN; };

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# build.sh DIR [cmake options...]: configures (once) and builds the tree in DIR.
+# build.sh DIR [cmake options...]: configures the tree in DIR with the given
+# options (on every run, so that a changed option takes effect) and builds it.
+# The configure output is shown; a failed configure stops here with its errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+generator=()
+# A folder configured before keeps its generator; a new one gets Ninja.
+[ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+if ! cmake -S "$root" -B "$dir" "${generator[@]}" "$@"; then
+  echo "build.sh: configuring $dir failed (see the messages above)" >&2
+  exit 1
 fi
-cmake --build "$dir" -- -j"$(nproc)"
+cmake --build "$dir" --parallel "$(nproc)"

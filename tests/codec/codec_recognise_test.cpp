@@ -175,10 +175,9 @@ TEST_F(Recognise, Cst)
 // Files written by another library: every one is recognised as what it is.
 TEST(RecogniseRealFiles, AgreeWithTheOtherLibrary)
 {
+    VEMLOR_REQUIRE_TESTDATA();
     const QString root = vemlortest::testDataDir();
-    QFile jf(QDir(root).filePath("expected.json"));
-    if (!jf.open(QIODevice::ReadOnly)) GTEST_SKIP() << "no test data in " << root.toStdString();
-    const QJsonObject all = QJsonDocument::fromJson(jf.readAll()).object();
+    const QJsonObject all = vemlortest::testDataExpected();
     ASSERT_FALSE(all.isEmpty());
     for (auto it = all.begin(); it != all.end(); ++it) {
         const QString path = QDir(root).filePath(it.key());

@@ -326,12 +326,9 @@ TEST(Band, PaintedThroughTheView)
 TEST(Band, RealFileValues)
 {
     App();
-    const QString data = qEnvironmentVariable("VEMLOR_TESTDATA", VEMLOR_TESTDATA);
-    QFile json(data + "/expected.json");
-    if (!QFileInfo::exists(data + "/small.sgy") || !json.open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "no test data in " << data.toStdString();
-    const QJsonObject words = QJsonDocument::fromJson(json.readAll())
-                                  .object()["small.sgy"].toObject()["trace_header_words"].toObject();
+    VEMLOR_REQUIRE_TESTDATA("small.sgy");
+    const QString data = vemlortest::testDataDir();
+    const QJsonObject words = vemlortest::testDataExpected()["small.sgy"].toObject()["trace_header_words"].toObject();
     ASSERT_FALSE(words.isEmpty());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

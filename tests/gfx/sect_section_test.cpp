@@ -449,8 +449,8 @@ class RealSection : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QString data = qEnvironmentVariable("VEMLOR_TESTDATA", VEMLOR_TESTDATA);
-        if (!QFileInfo::exists(data + "/small.sgy")) GTEST_SKIP() << "no test data in " << data.toStdString();
+        VEMLOR_REQUIRE_TESTDATA("small.sgy");
+        const QString data = vemlortest::testDataDir();
         ASSERT_TRUE(dir.isValid());
         const QString copy = dir.filePath("small.sgy");
         ASSERT_TRUE(QFile::copy(data + "/small.sgy", copy));

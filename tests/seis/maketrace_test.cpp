@@ -1,5 +1,6 @@
 #include "hdrdef.h"
 #include "filetest.h"
+#include "testdata.h"
 #include "sgyfile.h"
 #include "util2.h"
 
@@ -283,11 +284,10 @@ TEST_F(MakeTraceTest, ATraceFileReadsBackInTheOtherLibrary)
 
 TEST_F(MakeTraceTest, RealFilesReadBackInTheOtherLibrary)
 {
-    const char* env = std::getenv("VEMLOR_TESTDATA");
-    const QDir data(QString::fromLocal8Bit(env && *env ? env : VEMLOR_TESTDATA));
+    VEMLOR_REQUIRE_TESTDATA();
+    const QDir data(vemlortest::testDataDir());
     const QStringList names = data.entryList({"*.sgy"}, QDir::Files, QDir::Name);
-    if (names.isEmpty())
-        GTEST_SKIP() << "no test data";
+    ASSERT_FALSE(names.isEmpty()) << "no SEG-Y file in " << data.path().toStdString();
     int done = 0;
     for (const QString& name : names) {
         auto f = openAs<SgyFile>(data.filePath(name).toStdString());

@@ -1,6 +1,7 @@
 // Files written by another library, read as that library read them
 // (expected.json of the test-data folder).
 #include "seisfixture.h"
+#include "testdata.h"
 #include "sgyfile.h"
 #include "util2.h"
 
@@ -18,19 +19,7 @@
 
 namespace {
 
-QString dataDir()
-{
-    const char* env = std::getenv("VEMLOR_TESTDATA");
-    return QString::fromLocal8Bit(env && *env ? env : VEMLOR_TESTDATA);
-}
-
-QJsonObject expectedJson()
-{
-    QFile f(QDir(dataDir()).filePath("expected.json"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QJsonObject();
-    return QJsonDocument::fromJson(f.readAll()).object();
-}
+using vemlortest::testDataDir;
 
 // The header words of expected.json by byte position, as defined fields.
 const struct {
@@ -117,11 +106,11 @@ class RealFiles : public testing::Test {
 protected:
     void SetUp() override
     {
-        expected = expectedJson();
-        if (expected.isEmpty())
-            GTEST_SKIP() << "no test data in " << dataDir().toStdString();
+        VEMLOR_REQUIRE_TESTDATA();
+        expected = vemlortest::testDataExpected();
+        ASSERT_FALSE(expected.isEmpty()) << "expected.json of " << testDataDir().toStdString() << " holds nothing";
     }
-    QString path(const QString& name) const { return QDir(dataDir()).filePath(name); }
+    QString path(const QString& name) const { return QDir(testDataDir()).filePath(name); }
     QJsonObject expected;
 };
 

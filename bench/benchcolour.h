@@ -1,0 +1,42 @@
+// Our console reporters print colour as the library's own reporter would:
+// as --benchmark_color asks, and with "auto" (the default) only on a colour
+// terminal. A reporter built with the default options always prints colour
+// escapes, whatever the flag says.
+#ifndef VEMLOR_BENCHCOLOUR_H
+#define VEMLOR_BENCHCOLOUR_H
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <strings.h>
+#include <unistd.h>
+
+namespace vemlorbench {
+
+// Call before benchmark::Initialize, which takes the flags out of argv.
+inline benchmark::ConsoleReporter::OutputOptions consoleOptions(int argc, char** argv)
+{
+    std::string colour = "auto";
+    const std::string flag = "--benchmark_color";
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == flag) colour = "true";
+        else if (a.compare(0, flag.size() + 1, flag + "=") == 0) colour = a.substr(flag.size() + 1);
+    }
+    bool on;
+    if (colour == "auto") {
+        const char* term = std::getenv("TERM");
+        on = isatty(fileno(stdout)) && term && *term && std::string(term) != "dumb";
+    } else {
+        on = !colour.empty();
+        for (const char* no : {"false", "no", "off", "0", "f", "n"})
+            if (strcasecmp(colour.c_str(), no) == 0) on = false;
+    }
+    return on ? benchmark::ConsoleReporter::OO_ColorTabular : benchmark::ConsoleReporter::OO_Tabular;
+}
+
+} // namespace vemlorbench
+
+#endif
