@@ -1,5 +1,6 @@
 #include "gfx.h"
 
+#include "gfxdensity.h"
 #include "seisfile.h"
 
 #include <QFontMetrics>
@@ -9,9 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -152,8 +150,9 @@ void Gfx::SetViewPort(QPainter* t, QRect* rect)
     }
     bits = nullptr;
     stride = 0;
+    blank = false;
     if (!img.isNull()) {
-        img.fill(0xFFFFFFFFu);
+        blank = true;  // whitened before the first pixel is written or read
         bits = reinterpret_cast<uint32_t*>(img.bits());
         stride = (int)(img.bytesPerLine() / 4);
         painter.begin(&img);
@@ -162,8 +161,15 @@ void Gfx::SetViewPort(QPainter* t, QRect* rect)
     updateClip();
 }
 
+void Gfx::whitenNow()
+{
+    img.fill(0xFFFFFFFFu);
+    blank = false;
+}
+
 void Gfx::Paint()
 {
+    whiten();
     if (target && !img.isNull()) target->drawImage(QPoint(ox, oy), img, QRect(0, 0, w, h));
 }
 
@@ -220,6 +226,7 @@ unsigned int Gfx::GetPalColor(int i) const
 
 void Gfx::spanC(int64_t y, int64_t x1, int64_t x2, int rgb)
 {
+    whiten();
     if (y < clipT || y > clipB) return;
     const int64_t a = std::max<int64_t>(std::min(x1, x2), clipL);
     const int64_t b = std::min<int64_t>(std::max(x1, x2), clipR);
@@ -230,6 +237,7 @@ void Gfx::spanC(int64_t y, int64_t x1, int64_t x2, int rgb)
 
 void Gfx::colC(int64_t x, int64_t y1, int64_t y2, int rgb)
 {
+    whiten();
     if (x < clipL || x > clipR) return;
     const int64_t a = std::max<int64_t>(std::min(y1, y2), clipT);
     const int64_t b = std::min<int64_t>(std::max(y1, y2), clipB);
@@ -403,6 +411,7 @@ void Gfx::DrawRampLine(int x1, int y1, int x2, int y2, int i1, int i2, int width
 void Gfx::DrawText(int x, int y, QString text, int rgb, double angle, int pixelSize, bool box)
 {
     if (!painter.isActive()) return;
+    whiten();
     QFont f;
     if (pixelSize > 0) f.setPixelSize(pixelSize);
     f.setStyleHint(QFont::TypeWriter);
@@ -453,22 +462,6 @@ struct TraceAmp {
     }
 };
 
-// clamp(Round(v), lo, hi) for lo <= 0 <= hi: clamping first keeps the
-// conversion in range, and NaN rounds to 0 as Round does.
-inline int roundClamped(double v, int lo, int hi)
-{
-    if (!(v == v)) return 0;
-    v = v < lo ? lo : (v > hi ? hi : v);
-    return (int)(v > 0 ? v + 0.5 : v - 0.5);
-}
-
-// Palette index of an amplitude: Round(amp * gain) + 128 held to 0..255.
-inline int colourIndex(float amp, double gain)
-{
-    const int v = roundClamped((double)amp * gain, -200, 200) + 128;
-    return v < 0 ? 0 : (v > 255 ? 255 : v);
-}
-
 }  // namespace
 
 template <class Amp>
@@ -476,6 +469,7 @@ void Gfx::wiggle(int x, const int* s, const int* r, int n, const Amp& amp, int f
                  int fillRgb, int lineRgb)
 {
     if (n < 1) return;
+    whiten();
     const int64_t xc = (int64_t)x - ox;  // trace column, canvas coordinates
     const int64_t a = xc - clip, b = xc + clip;
     if ((a < 0 && b < 0) || (a > w && b > w)) return;
@@ -594,6 +588,7 @@ void Gfx::band(int x1, const int* s1, const int* r1, int count1, const Amp& amp1
                const int* r2, int count2, const Amp& amp2, int xmin, int xmax, double gain)
 {
     if (count1 < 1 || count2 < 1) return;
+    whiten();
     int64_t c1 = (int64_t)x1 - ox, c2 = (int64_t)x2 - ox;
     const Amp* a1 = &amp1;
     const Amp* a2 = &amp2;
@@ -651,118 +646,15 @@ void Gfx::band(int x1, const int* s1, const int* r1, int count1, const Amp& amp1
     }
 }
 
-namespace {
-
-// colourIndex over a run of amplitudes, a few at a time. NaN becomes 0
-// before the clamps (as in colourIndex), the rounding adds +-0.5 by the sign
-// and truncates, and the final clamp to 0..255 is the saturation of the
-// packing to bytes: the same operations in double as the scalar form.
-#if defined(__SSE2__)
-inline void colourIndexTail(const float* amp, size_t i, size_t n, double gain, uint8_t* out)
-{
-    for (; i < n; ++i) out[i] = (uint8_t)colourIndex(amp[i], gain);
-}
-
-#define VEMLOR_AVX2 __attribute__((target("avx2")))
-
-VEMLOR_AVX2 inline __m128i colourIndex4(const float* a, double gain)
-{
-    const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
-    __m256d v = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(a)), _mm256_set1_pd(gain));
-    v = _mm256_and_pd(v, _mm256_cmp_pd(v, v, _CMP_ORD_Q));
-    v = _mm256_max_pd(_mm256_min_pd(v, _mm256_set1_pd(200.0)), _mm256_set1_pd(-200.0));
-    const __m256d pos = _mm256_cmp_pd(v, zero, _CMP_GT_OQ);
-    v = _mm256_add_pd(v, _mm256_blendv_pd(_mm256_set1_pd(-0.5), half, pos));
-    return _mm256_cvttpd_epi32(v);
-}
-
-VEMLOR_AVX2 void colourIndexRunAvx2(const float* amp, size_t n, double gain, uint8_t* out)
-{
-    const __m128i mid = _mm_set1_epi16(128);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128i w = _mm_add_epi16(_mm_packs_epi32(colourIndex4(amp + i, gain), colourIndex4(amp + i + 4, gain)), mid);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(w, w));
-    }
-    colourIndexTail(amp, i, n, gain, out);
-}
-
-void colourIndexRunSse2(const float* amp, size_t n, double gain, uint8_t* out)
-{
-    const __m128d g = _mm_set1_pd(gain), lo = _mm_set1_pd(-200.0), hi = _mm_set1_pd(200.0);
-    const __m128d half = _mm_set1_pd(0.5), mhalf = _mm_set1_pd(-0.5), zero = _mm_setzero_pd();
-    const __m128i mid = _mm_set1_epi16(128);
-    auto two = [&](const float* a) {
-        __m128d v = _mm_mul_pd(_mm_cvtps_pd(_mm_setr_ps(a[0], a[1], 0.0f, 0.0f)), g);
-        v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
-        v = _mm_max_pd(_mm_min_pd(v, hi), lo);
-        const __m128d pos = _mm_cmpgt_pd(v, zero);
-        v = _mm_add_pd(v, _mm_or_pd(_mm_and_pd(pos, half), _mm_andnot_pd(pos, mhalf)));
-        return _mm_cvttpd_epi32(v);  // two ints in the low half
-    };
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128i a = _mm_unpacklo_epi64(two(amp + i), two(amp + i + 2));
-        const __m128i b = _mm_unpacklo_epi64(two(amp + i + 4), two(amp + i + 6));
-        const __m128i w = _mm_add_epi16(_mm_packs_epi32(a, b), mid);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(w, w));
-    }
-    colourIndexTail(amp, i, n, gain, out);
-}
-
-void colourIndexRun(const float* amp, size_t n, double gain, uint8_t* out)
-{
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
-        colourIndexRunAvx2(amp, n, gain, out);
-    else
-        colourIndexRunSse2(amp, n, gain, out);
-}
-#else
-void colourIndexRun(const float* amp, size_t n, double gain, uint8_t* out)
-{
-    for (size_t i = 0; i < n; ++i) out[i] = (uint8_t)colourIndex(amp[i], gain);
-}
-#endif
-
-// n / d truncated towards zero, for |n| < 2^24 and d >= 1, by a division in
-// double, which is several times cheaper than a 64-bit one and exact here:
-// a quotient of 1 or more is at least 1/d > 2^-24 from any integer it is not
-// equal to, far beyond the rounding error, and one below 1 stays below 1.
-inline int64_t quotient24(int64_t n, int64_t d)
-{
-    return (int64_t)((double)n / (double)d);
-}
-
-// The one-column pixels of a group of bands, row after row: run k puts the
-// colours of slots runs[3k + 1] .. on columns runs[3k] .. of each row, for
-// runs[3k + 2] columns. (Gathering the palette look-ups with AVX2 is
-// slower here than the plain loads.)
-void paintRuns(uint32_t* top, int stride, const uint8_t* cols, size_t width, size_t rows,
-               const int64_t* runs, size_t count, const uint32_t* colour)
-{
-    for (size_t j = 0; j < rows; ++j) {
-        uint32_t* p = top + (std::ptrdiff_t)j * stride;
-        const uint8_t* m = cols + j * width;
-        for (size_t k = 0; k < count; ++k) {
-            const int64_t* u = runs + 3 * k;
-            uint32_t* __restrict q = p + u[0];
-            const uint8_t* __restrict v = m + u[1];
-            const int64_t len = u[2];
-            for (int64_t i = 0; i < len; ++i) q[i] = colour[v[i]];
-        }
-    }
-}
-
-}  // namespace
-
 void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* bands, size_t count,
-                       const std::function<Ttr(int64_t)>& trace, int xmin, int xmax, double gain)
+                       const std::function<Ttr(int64_t)>& trace,
+                       const std::function<DensityTrace(int64_t)>& indices, int xmin, int xmax, double gain)
 {
     if (count == 0) return;
     // Band by band where some row of the band has no map segment (a map of
     // one entry): the plan below needs every row reached.
     auto oneByOne = [&]() {
+        whiten();
         for (size_t b = 0; b < count; ++b) {
             const Ttr a = trace(bands[b].t1), c = trace(bands[b].t2);
             if (a.hdr && c.hdr)
@@ -787,9 +679,9 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
     // a trace leaves there (the last segment to reach the row wins), as
     // entries and a position in a segment, so that a trace's indices follow
     // from its indices per entry without stepping the map again.
-    planRows.assign(rows, PlanStep{0, -1, -1, 0, 1, nullptr});
+    planRows.assign(rows, PlanStep{0, -1, -1, 0, 1});
     auto put = [&](int64_t row, int ea, int eb, int64_t k, int64_t d) {
-        planRows[(size_t)(row - rowLo)] = PlanStep{(int)(row - rowLo), ea, eb, k, d, nullptr};
+        planRows[(size_t)(row - rowLo)] = PlanStep{(int)(row - rowLo), ea, eb, k, d};
     };
     for (int j = 0; j + 1 < n; ++j) {
         const int64_t r0 = r[j], r1 = r[j + 1];
@@ -822,101 +714,78 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
     }
     planEntry.resize(rows);
     for (size_t j = 0; j < rows; ++j) planEntry[j] = planRows[j].ea - emin;
-    // A stepped map has segments of a few heights only: for those, the
-    // 16.16 step of every index difference is looked up rather than divided
-    // for each trace.
-    const int kTables = 4;
-    planTables.resize((size_t)kTables * 511);
-    int64_t tableD[kTables] = {};
-    int tables = 0;
-    for (PlanStep& p : planSteps) {
-        p.ea -= emin;
-        p.eb -= emin;
-        int t = 0;
-        while (t < tables && tableD[t] != p.d) ++t;
-        if (t == tables && tables < kTables) {
-            tableD[t] = p.d;
-            for (int64_t delta = -255; delta <= 255; ++delta)
-                planTables[(size_t)(t * 511 + 255 + delta)] = (int32_t)((delta * 65536) / p.d);
-            ++tables;
+    // A row inside a segment takes ia + ((k * step) >> 16) with step the
+    // 16.16 quotient of the index difference by the segment height: one table
+    // of that term by difference for each (k, height) the plan meets.
+    planOffsets.clear();
+    stepTable.assign(planSteps.size(), 0);
+    {
+        std::vector<std::pair<std::pair<int64_t, int64_t>, size_t>>& seen = offsetKeys;
+        seen.clear();
+        for (size_t q = 0; q < planSteps.size(); ++q) {
+            PlanStep& p = planSteps[q];
+            p.ea -= emin;
+            p.eb -= emin;
+            const std::pair<int64_t, int64_t> key{p.d, p.k};
+            // Rows of one segment come in order, so the last table is the
+            // likely one; otherwise a look through the tables seen.
+            size_t t = seen.size();
+            if (t && seen.back().first == key) {
+                t = t - 1;
+            } else {
+                t = 0;
+                while (t < seen.size() && seen[t].first != key) ++t;
+                if (t == seen.size()) {
+                    seen.push_back({key, planOffsets.size()});
+                    planOffsets.resize(planOffsets.size() + 511);
+                    uint8_t* o = planOffsets.data() + seen[t].second;
+                    for (int64_t delta = -255; delta <= 255; ++delta)
+                        o[delta + 255] = (uint8_t)((p.k * quotient24(delta * 65536, p.d)) >> 16);
+                }
+            }
+            stepTable[q] = seen[t].second;
         }
-        p.steps = t < tables ? planTables.data() + t * 511 + 255 : nullptr;
     }
 
-    // One trace's index column: its indices per entry, then per row.
+    // Entries of the plan and their samples.
     const size_t ne = (size_t)(emax - emin + 1);
-    entryAmp.resize(ne);
-    entryIdx.resize(ne);
     int64_t smin = INT64_MAX, smax = INT64_MIN;
     for (int e = emin; e <= emax; ++e) smin = std::min<int64_t>(smin, s[e]), smax = std::max<int64_t>(smax, s[e]);
     const int* se = s + emin;
-    bool consecutive = true;  // entries on successive samples: the amplitudes are the trace's own run
+    bool consecutive = true;  // entries on successive samples: a trace's indices are its own run
     for (size_t i = 1; i < ne && consecutive; ++i) consecutive = (int64_t)se[i] == (int64_t)se[0] + (int64_t)i;
-    // The columns of one group of traces are kept row by row, kSlots bytes
-    // a row, so that writing a row of the picture reads one short run.
-    const size_t kSlots = 32;
-    auto column = [&](const Ttr& t, uint8_t* out) {
-        const float* a = entryAmp.data();
-        const int64_t dly = t.dly, ns = t.smp ? t.ns : 0;
-        if (smin - dly >= 0 && smax - dly < ns) {
-            if (consecutive) {
-                a = t.smp + (se[0] - dly);
-            } else {
-                for (size_t i = 0; i < ne; ++i) entryAmp[i] = t.smp[(int64_t)se[i] - dly];
-            }
-        } else {
-            const TraceAmp amp(t);
-            for (size_t i = 0; i < ne; ++i) entryAmp[i] = amp(se[i]);
-        }
-        colourIndexRun(a, ne, gain, entryIdx.data());
-        // Byte stores may alias anything: the loop bounds and pointers are
-        // taken into locals so that they stay in registers.
-        const uint8_t* __restrict ci = entryIdx.data();
-        const int* __restrict pe = planEntry.data();
-        uint8_t* __restrict o = out;
-        const size_t nrows = rows;
-        for (size_t j = 0; j < nrows; ++j) o[j * kSlots] = ci[pe[j]];
-        for (const PlanStep& p : planSteps) {
-            const int64_t ia = ci[p.ea], ib = ci[p.eb];
-            const int64_t step = p.steps ? p.steps[ib - ia] : ((ib - ia) * 65536) / p.d;
-            out[(size_t)p.row * kSlots] = (uint8_t)((ia * 65536 + p.k * step) >> 16);
-        }
-    };
 
-    uint32_t colour[256];
-    for (int i = 0; i < 256; ++i) colour[i] = pal[i] | 0xFF000000u;
-
-    // Groups of bands, as many as the slots hold: the index columns of a
-    // group's traces stay in the cache while the group's rows are written.
-    columns.resize(kSlots * rows);
-    uint8_t* cols = columns.data();
+    // Traces are given places (slots) in the order their bands come, a new
+    // one whenever a band does not go on from the last trace; the bands are
+    // cut into groups of as many slots as keep a group's indices, entry by
+    // entry, within a few megabytes.
+    const size_t kSlots = std::clamp<size_t>(((size_t)8 << 20) / ne, 64, 16384) & ~(size_t)63;
+    densityGroups.clear();
+    densityOps.clear();
+    slotTraces.clear();
     bool haveLast = false, lastValid = false;
     int64_t lastTrace = 0;
     size_t lastSlot = 0;
     size_t b = 0;
     while (b < count) {
+        DensityGroup grp{densityOps.size(), 0, slotTraces.size(), 0};
         size_t used = 0;
         if (haveLast) {  // the chain goes on from the last trace of the previous group
-            if (lastSlot != 0)
-                for (size_t j = 0; j < rows; ++j) cols[j * kSlots] = cols[j * kSlots + lastSlot];
+            slotTraces.push_back(lastTrace);
             lastSlot = 0;
             used = 1;
         }
-        // A trace is read once, at its first band, and its column built at
-        // once, so no trace view outlives the next read.
         auto slotOf = [&](int64_t t, bool& valid) -> int {
             if (!(haveLast && t == lastTrace)) {
-                const Ttr v = trace(t);
+                lastValid = indices(t).hdr;
                 lastSlot = used++;
-                lastValid = v.hdr != nullptr;
+                slotTraces.push_back(t);
                 lastTrace = t;
                 haveLast = true;
-                if (lastValid) column(v, cols + lastSlot);
             }
             valid = lastValid;
             return (int)lastSlot;
         };
-        densityOps.clear();
         for (; b < count && used + 2 <= kSlots; ++b) {
             const DensityBand& d = bands[b];
             int64_t c1 = (int64_t)d.x1 - ox, c2 = (int64_t)d.x2 - ox;
@@ -968,51 +837,165 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
                 densityOps.push_back(ops[i]);
             }
         }
-        if (densityOps.empty()) continue;
+        grp.opsEnd = densityOps.size();
+        grp.slotsEnd = slotTraces.size();
+        if (grp.opsEnd > grp.opsBegin) densityGroups.push_back(grp);
+    }
+
+    // Every pixel of a canvas not yet whitened is written once: white where
+    // no band reaches, the bands' colours elsewhere.
+    if (blank) {
+        covered.assign((size_t)w, 0);
+        for (const DensityOp& o : densityOps) std::fill(covered.begin() + o.from, covered.begin() + o.to + 1, 1);
+        whiteSpans.clear();
+        for (int64_t x = 0; x < w;) {
+            int64_t e = x;
+            while (e < w && covered[(size_t)e] == covered[(size_t)x]) ++e;
+            if (!covered[(size_t)x]) whiteSpans.push_back({x, e});
+            x = e;
+        }
+        const uint32_t white = 0xFFFFFFFFu;
+        for (int64_t y = 0; y < h; ++y) {
+            uint32_t* p = bits + (std::ptrdiff_t)y * stride;
+            if (y < rowLo - oy || y > rowHi - oy)
+                std::fill(p, p + w, white);
+            else
+                for (const auto& sp : whiteSpans) std::fill(p + sp.first, p + sp.second, white);
+        }
+        blank = false;
+    }
+
+    density::Palette& palette = densityPalette;
+    density::preparePalette(pal, palette);
+    missing.assign(ne, kMissingIndex);
+
+    for (const DensityGroup& grp : densityGroups) {
+        const size_t used = grp.slotsEnd - grp.slotsBegin;
+        const size_t W = (used + 15) & ~(size_t)15;  // bytes per entry of the group's indices
+        // The indices of the group's traces, entry by entry, 16 traces at a
+        // time: each trace's own run where the entries are its successive
+        // samples, else its indices gathered per entry.
+        entryIdx.resize(ne * W + 64);
+        slotCols.assign(W, missing.data());
+        const int64_t* tr = slotTraces.data() + grp.slotsBegin;
+        for (size_t c = 0; c < used; ++c) {
+            const DensityTrace d = indices(tr[c]);
+            if (c == 0) {
+                // A pointer into the cache must stay good until the group is
+                // transposed: a trace whose place a later one of the group
+                // takes is copied at once.
+                lateAlias.assign(used, 0);
+                const auto [tmin, tmax] = std::minmax_element(tr, tr + used);
+                if (d.places > 0 && (uint64_t)(*tmax - *tmin) >= d.places) {
+                    placeSeen.assign(d.places, 0);
+                    for (size_t o = used; o-- > 0;) {
+                        uint8_t& seen = placeSeen[(size_t)tr[o] & (d.places - 1)];
+                        lateAlias[o] = seen;
+                        seen = 1;
+                    }
+                }
+            }
+            if (!d.hdr) continue;
+            if (consecutive && !lateAlias[c] && smin - d.dly >= 0 && smax - d.dly < d.ns) {
+                slotCols[c] = d.idx + (se[0] - d.dly);
+                continue;
+            }
+            if (columns.size() < (c + 1) * ne) columns.resize(std::max(columns.size() * 2, (c + 1) * ne));
+            uint8_t* out = columns.data() + c * ne;
+            for (size_t i = 0; i < ne; ++i) {
+                const int64_t k = (int64_t)se[i] - d.dly;
+                out[i] = (k >= 0 && k < d.ns) ? d.idx[k] : kMissingIndex;
+            }
+            slotCols[c] = nullptr;  // the copy's address is known once every copy is made
+        }
+        for (size_t c = 0; c < used; ++c)
+            if (!slotCols[c]) slotCols[c] = columns.data() + c * ne;
+        density::transpose(slotCols.data(), W, ne, entryIdx.data(), W);
+        // Rows inside segments, and where each row's indices lie.
+        stepIdx.resize(planSteps.size() * W + 64);
+        rowIdx.resize(rows);
+        for (size_t j = 0; j < rows; ++j) rowIdx[j] = entryIdx.data() + (size_t)planEntry[j] * W;
+        for (size_t q = 0; q < planSteps.size(); ++q) {
+            const PlanStep& p = planSteps[q];
+            uint8_t* out = stepIdx.data() + q * W;
+            density::stepRow(entryIdx.data() + (size_t)p.ea * W, entryIdx.data() + (size_t)p.eb * W,
+                             planOffsets.data() + stepTable[q], used, out);
+            rowIdx[(size_t)p.row] = out;
+        }
 
         // Every row of a group is written the same way: the wider bands in
         // their order, then each one-column pixel by the last band that
         // writes its column (a wider band that comes later owns its columns,
-        // and an earlier wide band is overwritten anyway). One-column pixels
-        // on successive columns from successive slots make one run.
+        // and an earlier wide band is overwritten anyway).
         int64_t cmin = INT64_MAX, cmax = INT64_MIN;
-        for (const DensityOp& o : densityOps) cmin = std::min(cmin, o.from), cmax = std::max(cmax, o.to);
-        densityOwner.assign((size_t)(cmax - cmin + 1), -1);
+        for (size_t i = grp.opsBegin; i < grp.opsEnd; ++i)
+            cmin = std::min(cmin, densityOps[i].from), cmax = std::max(cmax, densityOps[i].to);
+        const size_t span = (size_t)(cmax - cmin + 1);
+        densityOwner.assign(span, -1);
         wideOps.clear();
-        for (size_t i = 0; i < densityOps.size(); ++i) {
+        for (size_t i = grp.opsBegin; i < grp.opsEnd; ++i) {
             const DensityOp& o = densityOps[i];
             for (int64_t c = o.from; c <= o.to; ++c) densityOwner[(size_t)(c - cmin)] = (int)i;
             if (o.width > 0) wideOps.push_back(o);
         }
-        densityRuns.clear();
-        for (int64_t c = cmin; c <= cmax; ++c) {
-            const int i = densityOwner[(size_t)(c - cmin)];
-            if (i < 0 || densityOps[(size_t)i].width > 0) continue;
-            const int64_t slot = densityOps[(size_t)i].l;
-            const size_t k = densityRuns.size();
-            if (k && densityRuns[k - 3] + densityRuns[k - 1] == c && densityRuns[k - 2] + densityRuns[k - 1] == slot) {
-                ++densityRuns[k - 1];
-                continue;
-            }
-            densityRuns.insert(densityRuns.end(), {c, slot, 1});
-        }
-        uint32_t* const top = bits + (std::ptrdiff_t)(rowLo - oy) * stride;
-        for (size_t j = 0; j < rows && !wideOps.empty(); ++j) {
-            uint32_t* p = top + (std::ptrdiff_t)j * stride;
-            const uint8_t* m = cols + j * kSlots;
-            for (const DensityOp& o : wideOps) {
-                const int64_t left = m[o.l], right = m[o.r];
-                if (left == right) {
-                    std::fill(p + o.from, p + o.to + 1, colour[left]);
+        // The one-column pixels, 64 columns at a time, each chunk reading a
+        // run of 64 slots (a window whose slots spread wider is cut into
+        // several chunks); the columns the group writes, as a bit mask.
+        pickChunks.clear();
+        pickPerm.clear();
+        paintMask.assign((span + 63) / 64, 0);
+        bool whole = true;
+        for (size_t c0 = 0; c0 < span; c0 += 64) {
+            const size_t c1 = std::min(span, c0 + 64);
+            uint64_t left = 0;
+            for (size_t c = c0; c < c1; ++c) {
+                const int i = densityOwner[c];
+                if (i < 0) {
+                    whole = false;
                     continue;
                 }
-                const int64_t step = quotient24((right - left) * 65536, o.width);
-                int64_t acc = left * 65536 + (o.from - o.first) * step;
-                for (int64_t c = o.from; c <= o.to; ++c, acc += step) p[c] = colour[acc >> 16];
+                paintMask[c0 / 64] |= (uint64_t)1 << (c - c0);
+                if (densityOps[(size_t)i].width == 0) left |= (uint64_t)1 << (c - c0);
+            }
+            while (left) {
+                int64_t base = INT64_MAX;
+                for (uint64_t m = left; m; m &= m - 1)
+                    base = std::min<int64_t>(base, densityOps[(size_t)densityOwner[c0 + __builtin_ctzll(m)]].l);
+                density::PickChunk k{(int64_t)c0, base, 0};
+                pickPerm.resize(pickPerm.size() + 64, 0);
+                uint8_t* perm = pickPerm.data() + pickPerm.size() - 64;
+                for (uint64_t m = left; m; m &= m - 1) {
+                    const int i = __builtin_ctzll(m);
+                    const int64_t slot = densityOps[(size_t)densityOwner[c0 + (size_t)i]].l;
+                    if (slot - base >= 64) continue;
+                    k.mask |= (uint64_t)1 << i;
+                    perm[i] = (uint8_t)(slot - base);
+                }
+                left &= ~k.mask;
+                pickChunks.push_back(k);
             }
         }
-        if (!densityRuns.empty())
-            paintRuns(top, stride, cols, kSlots, rows, densityRuns.data(), densityRuns.size() / 3, colour);
+        lineIdx.resize(span + 64);
+        uint8_t* line = lineIdx.data();
+        uint32_t* const top = bits + (std::ptrdiff_t)(rowLo - oy) * stride + cmin;
+        for (size_t j = 0; j < rows; ++j) {
+            const uint8_t* m = rowIdx[j];
+            for (const DensityOp& o : wideOps) {
+                const int64_t a = m[o.l], z = m[o.r];
+                uint8_t* q = line + (o.from - cmin);
+                const int64_t len = o.to - o.from + 1;
+                if (a == z) {
+                    std::memset(q, (int)a, (size_t)len);
+                    continue;
+                }
+                const int64_t step = quotient24((z - a) * 65536, o.width);
+                int64_t acc = a * 65536 + (o.from - o.first) * step;
+                for (int64_t c = 0; c < len; ++c, acc += step) q[c] = (uint8_t)(acc >> 16);
+            }
+            density::pickColumns(m, pickChunks.data(), pickPerm.data(), pickChunks.size(), line);
+            density::paintIndices(line, span, palette, whole ? nullptr : paintMask.data(),
+                                  top + (std::ptrdiff_t)j * stride);
+        }
     }
 }
 

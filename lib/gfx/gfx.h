@@ -16,6 +16,7 @@
 #ifndef VEMLOR_GFX_H
 #define VEMLOR_GFX_H
 
+#include "gfxdensity.h"
 #include "gfxutil.h"
 
 #include <QFont>
@@ -59,6 +60,7 @@ public:
     // ---- pixel writers (canvas coordinates) ---------------------------------
     void mSetPixel(int rgb, int x, int y)
     {
+        whiten();
         if (x >= clipL && x <= clipR && y >= clipT && y <= clipB)
             bits[(std::ptrdiff_t)y * stride + x] = (uint32_t)rgb | 0xFF000000u;
     }
@@ -121,7 +123,11 @@ public:
     int OriginX() const { return ox; }
     int OriginY() const { return oy; }
     bool Trimmed() const { return trim; }
-    const QImage& Image() const { return img; }
+    const QImage& Image() const
+    {
+        const_cast<Gfx*>(this)->whiten();
+        return img;
+    }
 
 private:
     // The section draws all its colour bands in one pass over one map.
@@ -133,10 +139,21 @@ private:
         int64_t t1, t2;
     };
     // Draws the bands, in order, exactly as Draw2ColorTraceTB would draw each
-    // with (s, r, n) as both maps; trace(t) gives the view of trace t, which
-    // is read once per band chain and used before the next is asked for.
+    // with (s, r, n) as both maps at gain. indices(t) gives trace t's palette
+    // indices at that gain; trace(t) its view, asked for only where the
+    // bands are drawn one by one (a map of one entry).
     void densityBands(const int* s, const int* r, int n, const DensityBand* bands, size_t count,
-                      const std::function<Ttr(int64_t)>& trace, int xmin, int xmax, double gain);
+                      const std::function<Ttr(int64_t)>& trace,
+                      const std::function<DensityTrace(int64_t)>& indices, int xmin, int xmax, double gain);
+
+    // The image starts white: a new paint only marks it so, and the first
+    // write or read whitens it, unless the density bands, written first,
+    // whiten just the pixels they do not cover.
+    void whiten()
+    {
+        if (blank) whitenNow();
+    }
+    void whitenNow();
 
     template <class Amp>
     void wiggle(int x, const int* s, const int* r, int n, const Amp& amp, int fill, double scale, int clip,
@@ -169,31 +186,39 @@ private:
     // seen the visible height.
     std::vector<int> idx1, idx2;
     // Work memory of densityBands, kept between paints: the row plan of the
-    // map (every row; the rows inside a segment; the entry of each row; step
-    // tables), one trace's amplitudes and indices per map entry, the index
-    // columns of the traces of one group of bands, row by row, and what the
-    // group's bands write.
+    // map (every row; the rows inside a segment, with their offset tables;
+    // the entry of each row), the bands cut into groups of traces and what
+    // each band writes on a row, the group's indices entry by entry and row
+    // by row, and one row of indices across the group's columns.
     struct PlanStep {
         int row, ea, eb;  // row of the band; entries of its upper and lower segment ends
         int64_t k, d;     // row k of a segment d rows high; k 0: entry ea itself
-        const int32_t* steps;  // steps by index difference for this d, or null
     };
     // One band of a group reduced to what each of its rows writes.
     struct DensityOp {
         int64_t first, from, to, width;  // width 0: the one column first, straight from l
-        int l, r;                        // slots of the left and right traces' index columns
+        int l, r;                        // slots of the left and right traces
+    };
+    struct DensityGroup {
+        size_t opsBegin, opsEnd, slotsBegin, slotsEnd;
     };
     std::vector<PlanStep> planRows, planSteps;
     std::vector<int> planEntry;
-    std::vector<int32_t> planTables;
-    std::vector<float> entryAmp;
-    std::vector<uint8_t> entryIdx;
-    std::vector<uint8_t> columns;
+    std::vector<uint8_t> planOffsets;
+    std::vector<size_t> stepTable;
+    std::vector<std::pair<std::pair<int64_t, int64_t>, size_t>> offsetKeys;
     std::vector<DensityOp> densityOps, wideOps;
+    std::vector<DensityGroup> densityGroups;
+    std::vector<int64_t> slotTraces;
     std::vector<int> densityOwner;
-    // Runs of successive columns that take successive slots' indices, three
-    // numbers each: first column, first slot, length.
-    std::vector<int64_t> densityRuns;
+    std::vector<uint8_t> covered, missing, columns, entryIdx, stepIdx, lineIdx, pickPerm;
+    std::vector<const uint8_t*> rowIdx, slotCols;
+    std::vector<uint8_t> lateAlias, placeSeen;
+    std::vector<std::pair<int64_t, int64_t>> whiteSpans;
+    std::vector<density::PickChunk> pickChunks;
+    std::vector<uint64_t> paintMask;
+    density::Palette densityPalette;
+    bool blank = false;
     QFont font;
     QImage img;
     QPainter* target = nullptr;

@@ -63,6 +63,12 @@ int buildMap(int64_t l, int64_t C, int64_t m, int64_t E, std::vector<int>& S, st
 
 GfxObjSeisSect::GfxObjSeisSect(QObject* parent) : GfxObjSeis(parent) {}
 
+void GfxObjSeisSect::SrcChanged()
+{
+    GfxObjSeis::SrcChanged();
+    indexCache.clear();
+}
+
 float GfxObjSeisSect::getSelMaxAmp()
 {
     if (selTrace < 0 || !seisSrc || seisSrc->Nt() <= 0) return 0;
@@ -151,8 +157,11 @@ void GfxObjSeisSect::DoDraw()
                 prev = j;
                 p = q;
             }
-            g->densityBands(ms, mr, n, bands.data(), bands.size(), [s](int64_t t) { return s->Tt(t); }, xmin, xmax,
-                            gc);
+            const std::function<Ttr(int64_t)> read = [s](int64_t t) { return s->Tt(t); };
+            indexCache.validate(s, s->Generation(), gc, s->Ns());
+            g->densityBands(
+                ms, mr, n, bands.data(), bands.size(), read,
+                [this, &read](int64_t t) { return indexCache.get(t, read); }, xmin, xmax, gc);
         }
     }
 

@@ -6,6 +6,7 @@
 #define VEMLOR_GFXOBJSEISSECT_H
 
 #include "gfx.h"
+#include "gfxdensity.h"
 #include "gfxobj.h"
 
 #include <vector>
@@ -29,9 +30,15 @@ public:
     const int* MapSamples() const { return mapS.data(); }
     const int* MapRows() const { return mapR.data(); }
 
+    // Palette indices kept for the colour bands (the traces last drawn).
+    const DensityIndexCache& DensityIndices() const { return indexCache; }
+
     int selTrace = -1;      // selected trace, -1 none
     double timeStep = 0.1;  // seconds between time lines
     bool timeLines = false;
+
+protected:
+    void SrcChanged() override;
 
 private:
     void drawTimeLines();
@@ -39,6 +46,7 @@ private:
     std::vector<int> mapS, mapR;
     int entries = 0;
     std::vector<Gfx::DensityBand> bands;  // colour bands of one draw, kept for their memory
+    DensityIndexCache indexCache;
 };
 
 #endif

@@ -18,6 +18,7 @@ void GfxSrcSeis::Clear()
 
 void GfxSrcSeis::Invalidate()
 {
+    ++generation;
     const QList<GfxObj*> objs = links;
     for (GfxObj* obj : objs) obj->Preset();
 }

@@ -44,7 +44,12 @@ public:
     virtual void setNt(int n);
     virtual void setNs(int n);
 
+    // Counts the invalidations: whatever was derived from the traces (the
+    // section's palette indices) holds while it stays the same.
+    quint64 Generation() const { return generation; }
+
 protected:
+    quint64 generation = 0;
     int nt = 0;
     int ns = 0;
     double to = 0;

@@ -1,0 +1,448 @@
+#include "gfxdensity.h"
+
+#include "seisfile.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VEMLOR_X86 1
+#include <immintrin.h>
+#endif
+
+// ---- palette indices of a run of samples -----------------------------------
+
+namespace {
+
+// NaN becomes 0 before the clamps (as in colourIndex), the rounding adds
+// +-0.5 by the sign and truncates, and the final clamp to 0..255 is the
+// saturation of the packing to bytes: the same operations in double as the
+// scalar form.
+inline void colourIndexTail(const float* amp, size_t i, size_t n, double gain, uint8_t* out)
+{
+    for (; i < n; ++i) out[i] = (uint8_t)colourIndex(amp[i], gain);
+}
+
+#if VEMLOR_X86
+#define VEMLOR_AVX2 __attribute__((target("avx2")))
+
+VEMLOR_AVX2 inline __m128i colourIndex4(const float* a, double gain)
+{
+    const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
+    __m256d v = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(a)), _mm256_set1_pd(gain));
+    v = _mm256_and_pd(v, _mm256_cmp_pd(v, v, _CMP_ORD_Q));
+    v = _mm256_max_pd(_mm256_min_pd(v, _mm256_set1_pd(200.0)), _mm256_set1_pd(-200.0));
+    const __m256d pos = _mm256_cmp_pd(v, zero, _CMP_GT_OQ);
+    v = _mm256_add_pd(v, _mm256_blendv_pd(_mm256_set1_pd(-0.5), half, pos));
+    return _mm256_cvttpd_epi32(v);
+}
+
+VEMLOR_AVX2 void colourIndexRunAvx2(const float* amp, size_t n, double gain, uint8_t* out)
+{
+    const __m128i mid = _mm_set1_epi16(128);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i w = _mm_add_epi16(_mm_packs_epi32(colourIndex4(amp + i, gain), colourIndex4(amp + i + 4, gain)), mid);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(w, w));
+    }
+    colourIndexTail(amp, i, n, gain, out);
+}
+
+void colourIndexRunSse2(const float* amp, size_t n, double gain, uint8_t* out)
+{
+    const __m128d g = _mm_set1_pd(gain), lo = _mm_set1_pd(-200.0), hi = _mm_set1_pd(200.0);
+    const __m128d half = _mm_set1_pd(0.5), mhalf = _mm_set1_pd(-0.5), zero = _mm_setzero_pd();
+    const __m128i mid = _mm_set1_epi16(128);
+    auto two = [&](const float* a) {
+        __m128d v = _mm_mul_pd(_mm_cvtps_pd(_mm_setr_ps(a[0], a[1], 0.0f, 0.0f)), g);
+        v = _mm_and_pd(v, _mm_cmpord_pd(v, v));
+        v = _mm_max_pd(_mm_min_pd(v, hi), lo);
+        const __m128d pos = _mm_cmpgt_pd(v, zero);
+        v = _mm_add_pd(v, _mm_or_pd(_mm_and_pd(pos, half), _mm_andnot_pd(pos, mhalf)));
+        return _mm_cvttpd_epi32(v);  // two ints in the low half
+    };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_unpacklo_epi64(two(amp + i), two(amp + i + 2));
+        const __m128i b = _mm_unpacklo_epi64(two(amp + i + 4), two(amp + i + 6));
+        const __m128i w = _mm_add_epi16(_mm_packs_epi32(a, b), mid);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(w, w));
+    }
+    colourIndexTail(amp, i, n, gain, out);
+}
+#endif
+
+}  // namespace
+
+void colourIndexRun(const float* amp, size_t n, double gain, uint8_t* out)
+{
+#if VEMLOR_X86
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        colourIndexRunAvx2(amp, n, gain, out);
+    else
+        colourIndexRunSse2(amp, n, gain, out);
+#else
+    colourIndexTail(amp, 0, n, gain, out);
+#endif
+}
+
+// ---- the index cache ---------------------------------------------------------
+
+void DensityIndexCache::validate(const void* source, uint64_t generation, double g, int64_t ns)
+{
+    // The gain is compared bit for bit: any other value may give other indices.
+    if (any && (source != src || generation != gen || std::memcmp(&g, &gain, sizeof g) != 0)) clear();
+    src = source;
+    gen = generation;
+    gain = g;
+    // As many places as the budget holds traces of ns samples, a power of two
+    // between 64 and kMaxTraces. Places are filled on demand, so a small file
+    // holds only what it has drawn.
+    size_t n = kMaxTraces;
+    while (n > 64 && (int64_t)n * std::max<int64_t>(ns, 1) > (int64_t)kBudget) n /= 2;
+    if (n != places_.size()) {
+        places_.clear();
+        places_.shrink_to_fit();
+        places_.resize(n);
+        mask = n - 1;
+        any = false;
+    }
+}
+
+void DensityIndexCache::clear()
+{
+    for (Slot& s : places_) s.trace = INT64_MIN;
+    any = false;
+}
+
+size_t DensityIndexCache::bytes() const
+{
+    size_t b = 0;
+    for (const Slot& s : places_) b += s.idx.capacity();
+    return b;
+}
+
+DensityTrace DensityIndexCache::get(int64_t t, const std::function<Ttr(int64_t)>& read)
+{
+    if (places_.empty()) validate(src, gen, gain, 0);
+    Slot& s = places_[place(t)];
+    if (s.trace != t) {
+        const Ttr v = read(t);
+        const int64_t ns = v.hdr && v.smp ? v.ns : 0;
+        s.trace = t;
+        s.hdr = v.hdr != nullptr;
+        s.dly = v.dly;
+        s.idx.resize((size_t)std::max<int64_t>(ns, 0));
+        if (ns > 0) colourIndexRun(v.smp, (size_t)ns, gain, s.idx.data());
+        any = true;
+        ++converted;
+    }
+    DensityTrace d;
+    d.places = places_.size();
+    d.idx = s.idx.data();
+    d.ns = (int64_t)s.idx.size();
+    d.dly = s.dly;
+    d.hdr = s.hdr;
+    return d;
+}
+
+// ---- kernels of the sweep ------------------------------------------------------
+
+namespace density {
+
+namespace {
+
+bool plainOnly = false;
+
+#if VEMLOR_X86
+// GCC 12 takes the "undefined" registers inside the AVX-512 intrinsics for
+// uninitialised variables.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#define VEMLOR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+
+bool haveAvx512()
+{
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+    return yes;
+}
+
+inline bool fast()
+{
+    return !plainOnly && haveAvx512();
+}
+
+// A 16 x 16 byte transpose of a[0..15] in place, per 128-bit lane (so a
+// 512-bit register transposes four blocks at once): byte k of a[r] becomes
+// byte r of a[k].
+#define VEMLOR_TRANSPOSE16(NAME, ATTR, V, P)                                                         \
+    ATTR inline void NAME(V* a)                                                                      \
+    {                                                                                                \
+        V b[16], c[16];                                                                              \
+        for (int i = 0; i < 8; ++i) {                                                                \
+            b[2 * i] = P##unpacklo_epi8(a[2 * i], a[2 * i + 1]);                                     \
+            b[2 * i + 1] = P##unpackhi_epi8(a[2 * i], a[2 * i + 1]);                                 \
+        }                                                                                            \
+        for (int i = 0; i < 4; ++i) {                                                                \
+            c[4 * i] = P##unpacklo_epi16(b[4 * i], b[4 * i + 2]);                                    \
+            c[4 * i + 1] = P##unpackhi_epi16(b[4 * i], b[4 * i + 2]);                                \
+            c[4 * i + 2] = P##unpacklo_epi16(b[4 * i + 1], b[4 * i + 3]);                            \
+            c[4 * i + 3] = P##unpackhi_epi16(b[4 * i + 1], b[4 * i + 3]);                            \
+        }                                                                                            \
+        for (int h = 0; h < 16; h += 8)                                                              \
+            for (int m = 0; m < 4; ++m) {                                                            \
+                b[h + 2 * m] = P##unpacklo_epi32(c[h + m], c[h + 4 + m]);                            \
+                b[h + 2 * m + 1] = P##unpackhi_epi32(c[h + m], c[h + 4 + m]);                        \
+            }                                                                                        \
+        for (int m = 0; m < 8; ++m) {                                                                \
+            a[2 * m] = P##unpacklo_epi64(b[m], b[8 + m]);                                            \
+            a[2 * m + 1] = P##unpackhi_epi64(b[m], b[8 + m]);                                        \
+        }                                                                                            \
+    }
+
+VEMLOR_TRANSPOSE16(transpose128, , __m128i, _mm_)
+VEMLOR_TRANSPOSE16(transpose512, VEMLOR_AVX512, __m512i, _mm512_)
+
+// Every group of 16 columns, 64 entries at a time, so that each line of out
+// is written whole before the next.
+VEMLOR_AVX512 void transposeAvx512(const uint8_t* const* cols, size_t ncols, size_t n, uint8_t* out, size_t stride,
+                                   size_t& e)
+{
+    __m512i a[16];
+    for (; e + 64 <= n; e += 64)
+        for (size_t g = 0; g < ncols; g += 16) {
+            for (int c = 0; c < 16; ++c) a[c] = _mm512_loadu_si512(cols[g + c] + e);
+            transpose512(a);
+            uint8_t* o = out + e * stride + g;
+            for (int k = 0; k < 16; ++k) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (size_t)k * stride), _mm512_extracti32x4_epi32(a[k], 0));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (size_t)(16 + k) * stride),
+                                 _mm512_extracti32x4_epi32(a[k], 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (size_t)(32 + k) * stride),
+                                 _mm512_extracti32x4_epi32(a[k], 2));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (size_t)(48 + k) * stride),
+                                 _mm512_extracti32x4_epi32(a[k], 3));
+            }
+        }
+}
+
+void transposeSse2(const uint8_t* const* cols, size_t ncols, size_t n, uint8_t* out, size_t stride, size_t& e)
+{
+    __m128i a[16];
+    for (; e + 16 <= n; e += 16)
+        for (size_t g = 0; g < ncols; g += 16) {
+            for (int c = 0; c < 16; ++c) a[c] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cols[g + c] + e));
+            transpose128(a);
+            for (int k = 0; k < 16; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (e + k) * stride + g), a[k]);
+        }
+}
+
+// A 256-entry byte table in four registers, looked up by 64 indices.
+struct Table256 {
+    __m512i t[4];
+};
+
+VEMLOR_AVX512 inline Table256 loadTable(const uint8_t* t)
+{
+    Table256 r;
+    for (int i = 0; i < 4; ++i) r.t[i] = _mm512_loadu_si512(t + 64 * i);
+    return r;
+}
+
+VEMLOR_AVX512 inline __m512i lookup(const Table256& t, __m512i idx)
+{
+    const __m512i lo = _mm512_permutex2var_epi8(t.t[0], idx, t.t[1]);
+    const __m512i hi = _mm512_permutex2var_epi8(t.t[2], idx, t.t[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(idx), lo, hi);
+}
+
+inline __mmask64 firstBits(size_t k)
+{
+    return k >= 64 ? ~(__mmask64)0 : (((__mmask64)1 << k) - 1);
+}
+
+VEMLOR_AVX512 void stepRowAvx512(const uint8_t* a, const uint8_t* b, const uint8_t* off, size_t n, uint8_t* out)
+{
+    uint8_t pos[256], neg[256];
+    for (int m = 0; m < 256; ++m) pos[m] = off[255 + m], neg[m] = off[255 - m];
+    const Table256 tp = loadTable(pos), tn = loadTable(neg);
+    for (size_t i = 0; i < n; i += 64) {
+        const __mmask64 k = firstBits(n - i);
+        const __m512i va = _mm512_maskz_loadu_epi8(k, a + i), vb = _mm512_maskz_loadu_epi8(k, b + i);
+        const __m512i d = _mm512_sub_epi8(_mm512_max_epu8(va, vb), _mm512_min_epu8(va, vb));
+        const __mmask64 down = _mm512_cmplt_epu8_mask(vb, va);
+        const __m512i t = _mm512_mask_blend_epi8(down, lookup(tp, d), lookup(tn, d));
+        _mm512_mask_storeu_epi8(out + i, k, _mm512_add_epi8(va, t));
+    }
+}
+
+VEMLOR_AVX512 void pickColumnsAvx512(const uint8_t* row, const PickChunk* chunks, const uint8_t* perm, size_t count,
+                                     uint8_t* out)
+{
+    for (size_t k = 0; k < count; ++k) {
+        const PickChunk& c = chunks[k];
+        const __m512i v = _mm512_loadu_si512(row + c.base);
+        const __m512i p = _mm512_permutexvar_epi8(_mm512_loadu_si512(perm + 64 * k), v);
+        if (c.mask == ~(uint64_t)0)
+            _mm512_storeu_si512(out + c.out, p);
+        else
+            _mm512_mask_storeu_epi8(out + c.out, c.mask, p);
+    }
+}
+
+VEMLOR_AVX512 void paintGreyAvx512(const uint8_t* idx, size_t n, const uint64_t* mask, uint32_t* out)
+{
+    // Byte 4j + l of each 128-bit lane l: the index of pixel 4l + j, thrice,
+    // then the opaque alpha.
+    const __m512i spread = _mm512_set_epi8(
+        -1, 15, 15, 15, -1, 14, 14, 14, -1, 13, 13, 13, -1, 12, 12, 12, -1, 11, 11, 11, -1, 10, 10, 10, -1, 9, 9, 9,
+        -1, 8, 8, 8, -1, 7, 7, 7, -1, 6, 6, 6, -1, 5, 5, 5, -1, 4, 4, 4, -1, 3, 3, 3, -1, 2, 2, 2, -1, 1, 1, 1, -1,
+        0, 0, 0);
+    const __m512i alpha = _mm512_set1_epi32((int)0xFF000000u);
+    for (size_t i = 0; i < n; i += 16) {
+        const size_t left = n - i;
+        __mmask16 k = left >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << left) - 1);
+        if (mask) k &= (__mmask16)(mask[i / 64] >> (i % 64));
+        const bool all = k == 0xFFFF;
+        const __m128i v = all ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(idx + i)) : _mm_maskz_loadu_epi8(k, idx + i);
+        const __m512i x = _mm512_or_si512(_mm512_shuffle_epi8(_mm512_broadcast_i32x4(v), spread), alpha);
+        if (all)
+            _mm512_storeu_si512(out + i, x);
+        else
+            _mm512_mask_storeu_epi32(out + i, k, x);
+    }
+}
+
+// Sixteen opaque pixels from their blue, green and red bytes.
+VEMLOR_AVX512 inline void putQuarter(uint32_t* out, __mmask16 k, __m128i b, __m128i g, __m128i r)
+{
+    const __m512i px = _mm512_ternarylogic_epi32(_mm512_cvtepu8_epi32(b), _mm512_slli_epi32(_mm512_cvtepu8_epi32(g), 8),
+                                                 _mm512_slli_epi32(_mm512_cvtepu8_epi32(r), 16), 0xFE);
+    const __m512i v = _mm512_or_si512(px, _mm512_set1_epi32((int)0xFF000000u));
+    if (k == 0xFFFF)
+        _mm512_storeu_si512(out, v);
+    else if (k)
+        _mm512_mask_storeu_epi32(out, k, v);
+}
+
+VEMLOR_AVX512 void paintColourAvx512(const uint8_t* idx, size_t n, const Palette& pal, const uint64_t* mask,
+                                     uint32_t* out)
+{
+    const Table256 tb = loadTable(pal.plane[0]), tg = loadTable(pal.plane[1]), tr = loadTable(pal.plane[2]);
+    for (size_t i = 0; i < n; i += 64) {
+        __mmask64 k = firstBits(n - i);
+        if (mask) k &= mask[i / 64];
+        if (!k) continue;
+        const __m512i v = ~k ? _mm512_maskz_loadu_epi8(k, idx + i) : _mm512_loadu_si512(idx + i);
+        const __m512i b = lookup(tb, v), g = lookup(tg, v), r = lookup(tr, v);
+        putQuarter(out + i, (__mmask16)k, _mm512_extracti32x4_epi32(b, 0), _mm512_extracti32x4_epi32(g, 0),
+                   _mm512_extracti32x4_epi32(r, 0));
+        putQuarter(out + i + 16, (__mmask16)(k >> 16), _mm512_extracti32x4_epi32(b, 1),
+                   _mm512_extracti32x4_epi32(g, 1), _mm512_extracti32x4_epi32(r, 1));
+        putQuarter(out + i + 32, (__mmask16)(k >> 32), _mm512_extracti32x4_epi32(b, 2),
+                   _mm512_extracti32x4_epi32(g, 2), _mm512_extracti32x4_epi32(r, 2));
+        putQuarter(out + i + 48, (__mmask16)(k >> 48), _mm512_extracti32x4_epi32(b, 3),
+                   _mm512_extracti32x4_epi32(g, 3), _mm512_extracti32x4_epi32(r, 3));
+    }
+}
+#pragma GCC diagnostic pop
+#else
+inline bool fast()
+{
+    return false;
+}
+#endif
+
+}  // namespace
+
+void forcePlain(bool plain)
+{
+    plainOnly = plain;
+}
+
+bool vectorForms()
+{
+    return fast();
+}
+
+void transpose(const uint8_t* const* cols, size_t ncols, size_t n, uint8_t* out, size_t stride)
+{
+    size_t e = 0;
+#if VEMLOR_X86
+    if (fast()) transposeAvx512(cols, ncols, n, out, stride, e);
+    if (!plainOnly) transposeSse2(cols, ncols, n, out, stride, e);
+#endif
+    for (; e < n; ++e) {
+        uint8_t* o = out + e * stride;
+        for (size_t c = 0; c < ncols; ++c) o[c] = cols[c][e];
+    }
+}
+
+void stepRow(const uint8_t* a, const uint8_t* b, const uint8_t* off, size_t n, uint8_t* out)
+{
+#if VEMLOR_X86
+    if (fast()) {
+        stepRowAvx512(a, b, off, n, out);
+        return;
+    }
+#endif
+    for (size_t c = 0; c < n; ++c) out[c] = (uint8_t)(a[c] + off[b[c] - a[c] + 255]);
+}
+
+void pickColumns(const uint8_t* row, const PickChunk* chunks, const uint8_t* perm, size_t count, uint8_t* out)
+{
+#if VEMLOR_X86
+    if (fast()) {
+        pickColumnsAvx512(row, chunks, perm, count, out);
+        return;
+    }
+#endif
+    for (size_t k = 0; k < count; ++k) {
+        const PickChunk& c = chunks[k];
+        const uint8_t* src = row + c.base;
+        const uint8_t* p = perm + 64 * k;
+        for (uint64_t m = c.mask; m; m &= m - 1) {
+            const int i = __builtin_ctzll(m);
+            out[c.out + i] = src[p[i]];
+        }
+    }
+}
+
+void preparePalette(const unsigned* pal, Palette& out)
+{
+    out.grey = true;
+    for (unsigned i = 0; i < 256; ++i) {
+        const uint32_t c = pal[i] | 0xFF000000u;
+        out.colour[i] = c;
+        out.plane[0][i] = (uint8_t)c;
+        out.plane[1][i] = (uint8_t)(c >> 8);
+        out.plane[2][i] = (uint8_t)(c >> 16);
+        out.grey = out.grey && c == (0xFF000000u | i * 0x010101u);
+    }
+}
+
+void paintIndices(const uint8_t* idx, size_t n, const Palette& pal, const uint64_t* mask, uint32_t* out)
+{
+#if VEMLOR_X86
+    if (fast()) {
+        if (pal.grey)
+            paintGreyAvx512(idx, n, mask, out);
+        else
+            paintColourAvx512(idx, n, pal, mask, out);
+        return;
+    }
+#endif
+    if (!mask) {
+        for (size_t c = 0; c < n; ++c) out[c] = pal.colour[idx[c]];
+        return;
+    }
+    for (size_t w = 0; w * 64 < n; ++w)
+        for (uint64_t m = mask[w]; m; m &= m - 1) {
+            const size_t c = w * 64 + (size_t)__builtin_ctzll(m);
+            if (c < n) out[c] = pal.colour[idx[c]];
+        }
+}
+
+}  // namespace density
