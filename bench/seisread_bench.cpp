@@ -4,7 +4,8 @@
 //   (a2) SgyFile raw samples (Rs) over all traces;
 //   (b)  segyio segy_readtrace + segy_to_native on the same file;
 //   (c)  the floor: plain preads of the file in pieces of whole traces of
-//        about 1 MiB, with the same IBM decode of every sample;
+//        about 1 MiB, with the same IBM decode of every sample; (c0) the
+//        same preads without decoding, the floor of a header scan;
 //   (d)  SgyFile Rh of one field (CDP) over every trace;
 //   (e)  segyio segy_traceheader + segy_get_field of the same field;
 // and, for the read-ahead itself, (a), (d) with it turned off and Rh at
@@ -233,6 +234,26 @@ double readFloor(double* all)
     return one;
 }
 
+// The bytes alone, no decode: the least a header scan that must move them
+// can take.
+double readBytes()
+{
+    const int fd = ::open(bigPath.c_str(), O_RDONLY);
+    if (fd < 0)
+        return 0;
+    std::vector<unsigned char> piece(1 << 20);
+    const long long end = 3600 + kBigTraces * kTraceSize;
+    double one = 0;
+    for (long long off = 3600; off < end; off += (long long)piece.size()) {
+        const long long n = std::min<long long>((long long)piece.size(), end - off);
+        if (::pread(fd, piece.data(), size_t(n), off) != n)
+            break;
+        one += piece[0];
+    }
+    ::close(fd);
+    return one;
+}
+
 std::vector<long long> randomTraces()
 {
     std::mt19937_64 rng(20);
@@ -245,78 +266,50 @@ std::vector<long long> randomTraces()
 
 int cdpIdx(SgyFile& f) { return f.ThIdx(QStringLiteral("CDP")); }
 
-void BM_Tt(benchmark::State& state, bool readAhead)
-{
-    OpenFile o(readAhead);
-    if (!o.ok())
-        return state.SkipWithError("file did not open");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readTt(o.f, nullptr));
-    state.SetItemsProcessed(state.iterations() * kBigTraces);
-}
-
-void BM_Rs(benchmark::State& state)
-{
-    OpenFile o(true);
-    if (!o.ok())
-        return state.SkipWithError("file did not open");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readRs(o.f, nullptr));
-    state.SetItemsProcessed(state.iterations() * kBigTraces);
-}
-
-void BM_SegyioTraces(benchmark::State& state)
-{
-    Segyio s;
-    if (!s.fp)
-        return state.SkipWithError("segyio could not open the file");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.traces(nullptr));
-    state.SetItemsProcessed(state.iterations() * kBigTraces);
-}
-
-void BM_Floor(benchmark::State& state)
+// One pass of a reader over the file per iteration; items are the traces
+// read in a pass.
+template <class Pass>
+void timePasses(benchmark::State& state, long long items, Pass pass)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(readFloor(nullptr));
-    state.SetItemsProcessed(state.iterations() * kBigTraces);
+        benchmark::DoNotOptimize(pass());
+    state.SetItemsProcessed(state.iterations() * items);
 }
 
-void BM_Rh(benchmark::State& state, bool readAhead)
-{
-    OpenFile o(readAhead);
-    if (!o.ok())
-        return state.SkipWithError("file did not open");
-    const int idx = cdpIdx(o.f);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(readRh(o.f, idx, nullptr));
-    state.SetItemsProcessed(state.iterations() * kBigTraces);
-}
+enum class Reader { Tt, Rs, Rh, RhRandom };
 
-void BM_SegyioField(benchmark::State& state)
-{
-    Segyio s;
-    if (!s.fp)
-        return state.SkipWithError("segyio could not open the file");
-    for (auto _ : state)
-        benchmark::DoNotOptimize(s.field(nullptr));
-    state.SetItemsProcessed(state.iterations() * kBigTraces);
-}
-
-void BM_RhRandom(benchmark::State& state, bool readAhead)
+void BM_File(benchmark::State& state, Reader r, bool readAhead)
 {
     OpenFile o(readAhead);
     if (!o.ok())
         return state.SkipWithError("file did not open");
     const int idx = cdpIdx(o.f);
     const std::vector<long long> at = randomTraces();
-    for (auto _ : state) {
-        double sum = 0;
-        for (long long i : at)
-            sum += o.f.Rh(i, idx);
-        benchmark::DoNotOptimize(sum);
+    switch (r) {
+    case Reader::Tt: return timePasses(state, kBigTraces, [&] { return readTt(o.f, nullptr); });
+    case Reader::Rs: return timePasses(state, kBigTraces, [&] { return readRs(o.f, nullptr); });
+    case Reader::Rh: return timePasses(state, kBigTraces, [&] { return readRh(o.f, idx, nullptr); });
+    case Reader::RhRandom:
+        return timePasses(state, kRandomReads, [&] {
+            double sum = 0;
+            for (long long i : at)
+                sum += o.f.Rh(i, idx);
+            return sum;
+        });
     }
-    state.SetItemsProcessed(state.iterations() * kRandomReads);
+}
+
+void BM_Segyio(benchmark::State& state, bool traces)
+{
+    Segyio s;
+    if (!s.fp)
+        return state.SkipWithError("segyio could not open the file");
+    timePasses(state, kBigTraces, [&] { return traces ? s.traces(nullptr) : s.field(nullptr); });
+}
+
+void BM_Floor(benchmark::State& state, bool decode)
+{
+    timePasses(state, kBigTraces, [&] { return decode ? readFloor(nullptr) : readBytes(); });
 }
 
 // Open alone (Close is not timed).
@@ -404,16 +397,17 @@ int main(int argc, char** argv)
     auto reg = [](const char* name, auto fn, auto... args) {
         return benchmark::RegisterBenchmark(name, fn, args...)->Unit(benchmark::kMillisecond)->MinTime(2);
     };
-    reg("a_Tt", BM_Tt, true);
-    reg("a2_Rs", BM_Rs);
-    reg("b_segyio_readtrace", BM_SegyioTraces);
-    reg("c_floor_pread_1MiB_decode", BM_Floor);
-    reg("d_Rh", BM_Rh, true);
-    reg("e_segyio_traceheader", BM_SegyioField);
-    reg("a_Tt_no_readahead", BM_Tt, false);
-    reg("d_Rh_no_readahead", BM_Rh, false);
-    reg("f_Rh_random", BM_RhRandom, true)->Unit(benchmark::kMicrosecond);
-    reg("f_Rh_random_no_readahead", BM_RhRandom, false)->Unit(benchmark::kMicrosecond);
+    reg("a_Tt", BM_File, Reader::Tt, true);
+    reg("a2_Rs", BM_File, Reader::Rs, true);
+    reg("b_segyio_readtrace", BM_Segyio, true);
+    reg("c_floor_pread_1MiB_decode", BM_Floor, true);
+    reg("c0_pread_1MiB_no_decode", BM_Floor, false);
+    reg("d_Rh", BM_File, Reader::Rh, true);
+    reg("e_segyio_traceheader", BM_Segyio, false);
+    reg("a_Tt_no_readahead", BM_File, Reader::Tt, false);
+    reg("d_Rh_no_readahead", BM_File, Reader::Rh, false);
+    reg("f_Rh_random", BM_File, Reader::RhRandom, true)->Unit(benchmark::kMicrosecond);
+    reg("f_Rh_random_no_readahead", BM_File, Reader::RhRandom, false)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("open_1000_traces", BM_Open, &smallPath)->UseManualTime()->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("open_10000000_traces", BM_Open, &hugePath)->UseManualTime()->Unit(benchmark::kMicrosecond);
     RatioReporter rep(consoleOpts);
@@ -433,6 +427,9 @@ int main(int argc, char** argv)
     line("(b) segyio / (a2) Rs", b / a2, ">= 3", b / a2 >= 3);
     line("(d) Rh, million traces/s", dRate / 1e6, ">= 2", dRate >= 2e6);
     line("(e) segyio / (d) Rh", e / d, ">= 4", e / d >= 4);
+    const double c0 = t("c0_pread_1MiB_no_decode");
+    std::printf("%-44s %8.3f  (the bytes alone: %.2f million traces/s)\n", "(d) Rh / (c0) pread without decode", d / c0,
+                kBigTraces / (c0 * 1e-3) / 1e6);
     line("(a) without / with read-ahead", t("a_Tt_no_readahead") / a, "> 1", t("a_Tt_no_readahead") > a);
     line("(d) without / with read-ahead", t("d_Rh_no_readahead") / d, "> 1", t("d_Rh_no_readahead") > d);
     const double fr = t("f_Rh_random") / t("f_Rh_random_no_readahead");

@@ -1,13 +1,16 @@
 // Arbitrary bytes as a seismic file: each file class opens it and reads every
 // trace through the cache; the first traces and the last are also read field
 // by field, as raw bytes, as samples and as export traces. Nothing may crash,
-// hang or read out of bounds.
+// hang or read out of bounds. Then two objects of the class, one reading
+// ahead and one not, walk the file backwards, forwards in steps and at
+// random, and after a header write: they must read the same bytes and values.
 #include "hdrdef.h"
 #include "sgyfile.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -77,6 +80,63 @@ void exercise(SeisFile& f)
     f.setActive(false);
 }
 
+// Stops the run when the two objects disagree.
+void same(bool ok)
+{
+    if (!ok)
+        __builtin_trap();
+}
+
+void sameTrace(SgyFile& a, SgyFile& b, long long i)
+{
+    for (bool hdrOnly : {false, true}) {
+        unsigned char *ra = nullptr, *rb = nullptr;
+        const int na = a.ReadRawTrace(ra, i, hdrOnly), nb = b.ReadRawTrace(rb, i, hdrOnly);
+        same(na == nb && (na <= 0 || std::memcmp(ra, rb, size_t(na)) == 0));
+        delete[] ra;
+        delete[] rb;
+    }
+    const int ns = a.Ns();
+    unsigned char ha[240], hb[240];
+    const float* sa = a.Rs(i, ha);
+    const float* sb = b.Rs(i, hb);
+    same((sa == nullptr) == (sb == nullptr));
+    if (sa && sb)
+        same(std::memcmp(sa, sb, 4 * size_t(ns)) == 0 && std::memcmp(ha, hb, sizeof ha) == 0);
+    const double va = a.Rh(i, 3), vb = b.Rh(i, 3);
+    same(std::memcmp(&va, &vb, sizeof va) == 0);
+}
+
+template <class T>
+void compareReadAhead(const uint8_t* data, size_t size)
+{
+    T a, b;
+    b.setReadAhead(false);
+    a.name = b.name = scratchPath();
+    a.setActive(true);
+    b.setActive(true);
+    const long long n = a.Nt();
+    if (!a.Active() || n != b.Nt())
+        return;
+    for (long long i = n - 1; i >= 0; --i)
+        sameTrace(a, b, i);
+    for (long long i = 0; i < n; i += 2)
+        sameTrace(a, b, i);
+    // Steps taken from the input: walks, jumps and turns.
+    long long i = 0;
+    for (size_t k = 0; k < size && k < 64; ++k) {
+        i = ((i + (signed char)data[k]) % n + n) % n;
+        sameTrace(a, b, i);
+    }
+    // A header written through the object that reads ahead shows in both.
+    const long long w = n / 2;
+    if (a.Wh(w, 3, 12345.0)) {
+        for (long long k = w - 2; k <= w + 2; ++k)
+            if (k >= 0 && k < n)
+                sameTrace(a, b, k);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -99,5 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CstFile f;
         exercise(f);
     }
+    compareReadAhead<SgyFile>(data, size);
+    compareReadAhead<SuFile>(data, size);
+    compareReadAhead<CstFile>(data, size);
     return 0;
 }
