@@ -116,7 +116,8 @@ void compareReadAhead(const uint8_t* data, size_t size)
     a.setActive(true);
     b.setActive(true);
     const long long n = a.Nt();
-    if (!a.Active() || n != b.Nt())
+    same(n == b.Nt());
+    if (!a.Active() || n <= 0)
         return;
     for (long long i = n - 1; i >= 0; --i)
         sameTrace(a, b, i);
