@@ -762,6 +762,9 @@ QString ChangeThExprWorker::update()
         for (int t = 0; t < cnt; ++t) {
             if (f->WriteRawTrace(hdrs.data() + size_t(t) * size_t(hdrLen), base + t, true) < 0) {
                 err = QStringLiteral("Update error at trace %1").arg(base + t + 1);
+                // The undo then leaves the traces from this one on alone.
+                if (::ftruncate(ufd, off_t(8LL * k * (base + t))) != 0)
+                    err = QStringLiteral("Cannot write undo file: ") + undoPath;
                 return false;
             }
         }

@@ -1,0 +1,233 @@
+// Header rewrite from expressions and its undo on a worker thread: the undo
+// file's records, undo byte for byte, stops, expression errors, failed
+// header writes, the undo file's creation and the definitions in force.
+#include "jobstest.h"
+
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+QByteArray spCdpFile(int nt)
+{
+    fx::Sgy s;
+    s.nt = nt;
+    s.ns = 5;
+    s.header = [](int i, unsigned char* h) {
+        fx::put4(h, 17, 7 + i, 1);
+        fx::put4(h, 21, 100 + i, 1);
+    };
+    return fx::build(s);
+}
+
+QMap<QString, SeisTrExpr> exprs(std::initializer_list<std::pair<const char*, const char*>> l)
+{
+    QMap<QString, SeisTrExpr> m;
+    for (const auto& e : l)
+        m.insert(QString::fromLatin1(e.first), SeisTrExpr(QString::fromLatin1(e.second)));
+    return m;
+}
+
+int hdr4(const QByteArray& file, int trace, int pos, int traceSize = 240 + 20)
+{
+    return fx::get4(file.constData() + 3600 + qsizetype(trace) * traceSize, pos, 1);
+}
+
+// A file whose header writes fail from one trace on.
+class FailingWrites : public SgyFile {
+public:
+    long long failAt = -1;
+    int WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly) override
+    {
+        return i == failAt ? -1 : SgyFile::WriteRawTrace(buf, i, hdrOnly);
+    }
+};
+
+class Rewrite : public jobs::JobTest {
+protected:
+    QString run(SeisFile* f, const QMap<QString, SeisTrExpr>& m, int mode,
+                std::function<void(ChangeThExprWorker*)> before = {}, jobs::Runner* runner = nullptr)
+    {
+        jobs::Runner local;
+        jobs::Runner& r = runner ? *runner : local;
+        auto* w = new ChangeThExprWorker(f, m, undo, mode);
+        if (before)
+            before(w);
+        r.start(w);
+        EXPECT_TRUE(r.wait());
+        EXPECT_EQ(r.fins.size(), 1);
+        return r.fins.value(0);
+    }
+    QString undo = dir.filePath("undo.tmp");
+};
+
+TEST_F(Rewrite, SpAndCdpRecordsThenUndoRestoresEveryByte)
+{
+    const QByteArray orig = spCdpFile(3);
+    const std::string p = write(orig);
+    auto f = open(p);
+    jobs::Runner r;
+    const auto m = exprs({{"SP", "H(21,4)+1"}, {"CDP", "N*10"}});
+    EXPECT_EQ(run(f.get(), m, 0, {}, &r), "");
+    EXPECT_EQ(r.mess.value(0), "Updating...");
+    const QByteArray now = readAll(QString::fromStdString(p));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(hdr4(now, i, 21), 10 * (i + 1));
+        EXPECT_EQ(hdr4(now, i, 17), 10 * (i + 1) + 1);  // saw the new CDP
+    }
+    // Records in key order (CDP, SP) of the values before the rewrite.
+    const QByteArray u = readAll(undo);
+    ASSERT_EQ(u.size(), 48);
+    std::vector<double> rec(6);
+    std::memcpy(rec.data(), u.constData(), 48);
+    EXPECT_EQ(rec, (std::vector<double>{100, 7, 101, 8, 102, 9}));
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(undo).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    jobs::Runner ru;
+    EXPECT_EQ(run(f.get(), m, 1, {}, &ru), "Undone");
+    EXPECT_EQ(ru.mess.value(0), "Undoing...");
+    EXPECT_EQ(readAll(QString::fromStdString(p)), orig);
+    EXPECT_FALSE(QFileInfo::exists(undo));
+    // Once more: nothing left to undo, nothing changes.
+    EXPECT_EQ(run(f.get(), m, 1), "Undo error");
+    EXPECT_EQ(readAll(QString::fromStdString(p)), orig);
+}
+
+TEST_F(Rewrite, StopAtTrace400IsUndoneAndTheUndoFileAlwaysCoversChangedTraces)
+{
+    const QByteArray orig = spCdpFile(1000);
+    const std::string p = write(orig);
+    auto f = open(p);
+    QByteArray fileAtStop, undoAtStop;
+    const QString sp = QString::fromStdString(p);
+    const QString un = undo;
+    const QString rc = run(f.get(), exprs({{"CDP", "N+5000"}}), 0, [&](ChangeThExprWorker* w) {
+        // Runs in the job's thread while it waits: both files as they are
+        // at this moment of the rewrite.
+        QObject::connect(w, &Worker::eprogr, w, [&, w](int pers, QString) {
+            if (pers != 40)
+                return;
+            fileAtStop = readAll(sp);
+            undoAtStop = readAll(un);
+            w->stop();
+        }, Qt::DirectConnection);
+    });
+    EXPECT_EQ(rc, "Undone");
+    EXPECT_EQ(readAll(sp), orig);
+    EXPECT_FALSE(QFileInfo::exists(undo));
+
+    ASSERT_EQ(fileAtStop.size(), orig.size());
+    const int records = int(undoAtStop.size() / 8);
+    int changed = 0;
+    for (int i = 0; i < 1000; ++i) {
+        if (hdr4(fileAtStop, i, 21) == 100 + i)
+            continue;
+        ++changed;
+        EXPECT_EQ(hdr4(fileAtStop, i, 21), i + 1 + 5000);
+        ASSERT_LT(i, records) << "trace " << i << " changed before its record was written";
+        double old = 0;
+        std::memcpy(&old, undoAtStop.constData() + 8 * i, 8);
+        EXPECT_EQ(old, 100 + i);
+    }
+    EXPECT_GT(changed, 0);
+    EXPECT_LE(changed, 401);
+}
+
+TEST_F(Rewrite, ExpressionErrorEndsTheUpdateAndRestoresEveryTrace)
+{
+    const QByteArray orig = spCdpFile(1000);
+    const std::string p = write(orig);
+    auto f = open(p);
+    // Dividing by zero on trace 500 (N counts from 1).
+    EXPECT_EQ(run(f.get(), exprs({{"CDP", "N*2+1/(N-500)"}, {"SP", "3"}}), 0), "Expression error at trace 500");
+    EXPECT_EQ(readAll(QString::fromStdString(p)), orig);
+    EXPECT_FALSE(QFileInfo::exists(undo));
+}
+
+TEST_F(Rewrite, FailedHeaderWriteEndsTheUpdateAndRestoresEveryTrace)
+{
+    const QByteArray orig = spCdpFile(600);
+    const std::string p = write(orig);
+    auto f = open<FailingWrites>(p);
+    f->failAt = 300;
+    EXPECT_EQ(run(f.get(), exprs({{"CDP", "0"}}), 0), "Update error at trace 301");
+    EXPECT_EQ(readAll(QString::fromStdString(p)), orig);
+}
+
+TEST_F(Rewrite, UndoFileReplacesWhatIsAtItsPathWithoutFollowingLinks)
+{
+    const QByteArray orig = spCdpFile(3);
+    const std::string p = write(orig);
+    auto f = open(p);
+    const std::string victim = write("precious", "victim.txt");
+    ASSERT_EQ(::symlink(victim.c_str(), QFile::encodeName(undo).constData()), 0);
+    const auto m = exprs({{"CDP", "1"}});
+    EXPECT_EQ(run(f.get(), m, 0), "");
+    EXPECT_EQ(readAll(QString::fromStdString(victim)), "precious");
+    struct stat st;
+    ASSERT_EQ(::lstat(QFile::encodeName(undo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 24);
+
+    // A trailing partial record is ignored; the whole ones are restored.
+    QFile u(undo);
+    ASSERT_TRUE(u.open(QIODevice::Append));
+    u.write("12345");
+    u.close();
+    EXPECT_EQ(run(f.get(), m, 1), "Undone");
+    EXPECT_EQ(readAll(QString::fromStdString(p)), orig);
+}
+
+TEST_F(Rewrite, UnknownNameIsWrittenBackUnchangedAndSkippedByUndo)
+{
+    const QByteArray orig = spCdpFile(3);
+    const std::string p = write(orig);
+    auto f = open(p);
+    const auto m = exprs({{"NOPE", "12"}, {"CDP", "N"}});
+    EXPECT_EQ(run(f.get(), m, 0), "");
+    const QByteArray now = readAll(QString::fromStdString(p));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(hdr4(now, i, 21), i + 1);
+        EXPECT_EQ(hdr4(now, i, 17), 7 + i);
+    }
+    EXPECT_EQ(readAll(undo).size(), 48);
+    EXPECT_EQ(run(f.get(), m, 1), "Undone");
+    EXPECT_EQ(readAll(QString::fromStdString(p)), orig);
+    EXPECT_EQ(run(f.get(), {}, 1), "Undo error");
+}
+
+TEST_F(Rewrite, InactiveFileWritesNothing)
+{
+    SgyFile closed;
+    EXPECT_EQ(run(&closed, exprs({{"CDP", "1"}}), 0), "");
+    EXPECT_FALSE(QFileInfo::exists(undo));
+}
+
+TEST_F(Rewrite, WritesThroughTheDefinitionsOfItsStart)
+{
+    const QByteArray orig = spCdpFile(3);
+    const std::string p = write(orig);
+    auto f = open(p);
+    TrHdrDefList* list = f->hdrDefs;
+    const int k = list->index.value("CDP", -1);
+    ASSERT_GE(k, 0);
+    const int oldPos = list->list[k].pos;
+    const QString rc = run(f.get(), exprs({{"CDP", "H(21,4)*2"}}), 0, [&](ChangeThExprWorker*) {
+        list->list[k].pos = 17;  // an Apply in the header editor meanwhile
+    });
+    list->list[k].pos = oldPos;
+    EXPECT_EQ(rc, "");
+    const QByteArray now = readAll(QString::fromStdString(p));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(hdr4(now, i, 21), 2 * (100 + i));
+        EXPECT_EQ(hdr4(now, i, 17), 7 + i);
+    }
+}
+
+} // namespace

@@ -1,0 +1,314 @@
+// Save As on a worker thread: trace choice and order, the headers written,
+// output read back by segyio, refusals, failed writes, stop and the
+// definitions in force.
+#include "jobstest.h"
+
+#include "util2.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <segyio/segy.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+const int kNs = 5;
+const int kOutTrace = 240 + 4 * kNs;
+
+QByteArray seqFile(int nt, std::function<int(int)> cdp = [](int i) { return 100 + i; })
+{
+    fx::Sgy s;
+    s.nt = nt;
+    s.ns = kNs;
+    s.fmt = 5;
+    s.header = [cdp](int i, unsigned char* h) {
+        fx::put4(h, 21, cdp(i), 1);
+        fx::put2(h, 109, i % 7, 1);
+    };
+    s.sample = [](int i, int j) { return i * 0.5 - j * 1.25; };
+    return fx::build(s);
+}
+
+// Numbers (bytes 1-4, the trace number the fixture writes) of the traces in
+// a saved file.
+QList<int> seqOf(const QByteArray& out)
+{
+    QList<int> l;
+    for (qsizetype at = 3600; at + kOutTrace <= out.size(); at += kOutTrace)
+        l.append(fx::get4(out.constData() + at, 1, 1));
+    return l;
+}
+
+QList<int> range(int a, int b, int step = 1)
+{
+    QList<int> l;
+    for (int v = a; step > 0 ? v <= b : v >= b; v += step)
+        l.append(v);
+    return l;
+}
+
+// Fails to read whole trace 5.
+class BrokenTrace : public SgyFile {
+public:
+    int ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly) override
+    {
+        if (i == 5 && !hdrOnly) {
+            buf = nullptr;
+            return -1;
+        }
+        return SgyFile::ReadRawTrace(buf, i, hdrOnly);
+    }
+};
+
+class SaveAs : public jobs::JobTest {
+protected:
+    QString save(SeisFile* f, const QString& out, const QString& sel, int lo, int hi, int step, int fmt = 5,
+                 bool rev = false, std::function<void(SaveAsWorker*)> before = {})
+    {
+        jobs::Runner r;
+        auto* w = new SaveAsWorker(f, out, sel, lo, hi, step, 0, 100, fmt, rev);
+        if (before)
+            before(w);
+        r.start(w);
+        EXPECT_TRUE(r.wait());
+        EXPECT_EQ(r.fins.size(), 1);
+        return r.fins.value(0);
+    }
+    // Entries of the folder other than the ones named.
+    QStringList others(const QStringList& known) const
+    {
+        QStringList l = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        for (const QString& k : known)
+            l.removeAll(k);
+        return l;
+    }
+};
+
+TEST_F(SaveAs, AllTracesEveryByteAsTheTraceBuilderMakesThem)
+{
+    auto f = open(write(seqFile(1000)));
+    const QString out = path("o.sgy");
+    for (int fmt : {5, 1}) {
+        ASSERT_EQ(save(f.get(), out, "Trace #", 1, 1000, 0, fmt), "");
+        const QByteArray o = readAll(out);
+        ASSERT_EQ(o.size(), 3600 + 1000 * kOutTrace);
+        EXPECT_EQ(fx::get2(o.constData() + 3200, 25, 1), fmt);
+        for (int i : {0, 1, 499, 999}) {
+            int len = 0;
+            std::unique_ptr<char[]> t(f->MakeTrace(len, i, 1, fmt, 0, 0));
+            ASSERT_EQ(len, kOutTrace);
+            EXPECT_EQ(o.mid(3600 + qsizetype(i) * kOutTrace, kOutTrace), QByteArray(t.get(), len)) << i;
+        }
+    }
+    ASSERT_EQ(save(f.get(), out, "Trace #", 1, 1000, 0, 5, true), "");
+    EXPECT_EQ(seqOf(readAll(out)), range(1000, 1, -1));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(out).constData(), &st), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0664u & ~mask);
+    EXPECT_TRUE(others({"f.sgy", "o.sgy"}).isEmpty());
+}
+
+TEST_F(SaveAs, TraceNumberRangesStepsAndOrder)
+{
+    auto f = open(write(seqFile(30)));
+    struct Case {
+        int lo, hi, step;
+        bool rev;
+        QList<int> expect;
+    };
+    const Case cases[] = {
+        {10, 20, 0, false, range(10, 20)},     {10, 20, 5, false, {10, 15, 20}},
+        {10, 20, 5, true, {20, 15, 10}},       {10, 20, 0, true, range(20, 10, -1)},
+        {-5, 3, 1, false, {1, 2, 3}},          {29, 80, 0, false, {29, 30}},
+        {5, 4, 0, false, {}},                  {40, 50, 0, false, {}},
+    };
+    const QString out = path("o.sgy");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lo << ".." << c.hi << " step " << c.step << " rev " << c.rev);
+        ASSERT_EQ(save(f.get(), out, "Trace #", c.lo, c.hi, c.step, 5, c.rev), "");
+        const QByteArray o = readAll(out);
+        EXPECT_EQ(o.size(), 3600 + c.expect.size() * kOutTrace);
+        EXPECT_EQ(seqOf(o), c.expect);
+    }
+}
+
+TEST_F(SaveAs, HeaderValueRanges)
+{
+    // CDP 100, 101, 102, 100, ... and, in a second file, -6 .. 6.
+    auto f = open(write(seqFile(12, [](int i) { return 100 + i % 3; })));
+    const QString out = path("o.sgy");
+    ASSERT_EQ(save(f.get(), out, "CDP", 100, 100, 0), "");
+    EXPECT_EQ(seqOf(readAll(out)), (QList<int>{1, 4, 7, 10}));
+    ASSERT_EQ(save(f.get(), out, "CDP", 100, 100, 0, 5, true), "");
+    EXPECT_EQ(seqOf(readAll(out)), (QList<int>{10, 7, 4, 1}));
+
+    auto g = open(write(seqFile(13, [](int i) { return i - 6; }), "g.sgy"));
+    ASSERT_EQ(save(g.get(), out, "CDP", -6, 6, 3), "");
+    EXPECT_EQ(seqOf(readAll(out)), (QList<int>{1, 4, 7, 10, 13}));
+    // A name the file does not know reads 0 everywhere.
+    ASSERT_EQ(save(g.get(), out, "NOSUCH", 0, 0, 0), "");
+    EXPECT_EQ(seqOf(readAll(out)).size(), 13);
+    ASSERT_EQ(save(g.get(), out, "NOSUCH", 1, 5, 0), "");
+    EXPECT_EQ(readAll(out).size(), 3600);
+}
+
+TEST_F(SaveAs, TextHeaderIsBlankedAndEncodedAndSegyioReadsTheSamples)
+{
+    fx::Sgy s;
+    s.nt = 4;
+    s.ns = kNs;
+    s.fmt = 1;
+    s.text = QByteArray(3200, ' ');
+    s.text.replace(0, 12, "C 1 CLIENT\tX");
+    s.text[20] = char(0xB5);
+    s.sample = [](int i, int j) { return (i + 1) * 16.0 - j; };
+    s.header = [](int i, unsigned char* h) { fx::put4(h, 21, 40 + i, 1); };
+    auto f = open(write(fx::build(s)));
+    const QString out = path("o.sgy");
+    ASSERT_EQ(save(f.get(), out, "Trace #", 1, 4, 0, 5), "");
+    const QByteArray o = readAll(out);
+    QByteArray ascii(3200, ' ');
+    ascii.replace(0, 12, "C 1 CLIENT X");
+    QByteArray ebc(3200, 0);
+    asebdn(ebc.data(), ascii.constData(), 3200);
+    EXPECT_EQ(o.left(3200), ebc);
+
+    const std::string op = out.toStdString();
+    segy_file* fp = segy_open(op.c_str(), "rb");
+    ASSERT_NE(fp, nullptr);
+    std::vector<char> bin(static_cast<size_t>(segy_binheader_size()));
+    ASSERT_EQ(segy_binheader(fp, bin.data()), SEGY_OK);
+    ASSERT_EQ(segy_samples(bin.data()), kNs);
+    ASSERT_EQ(segy_format(bin.data()), 5);
+    ASSERT_EQ(segy_set_format(fp, 5), SEGY_OK);
+    const long trace0 = segy_trace0(bin.data());
+    const int trsize = segy_trsize(5, kNs);
+    int traces = 0;
+    ASSERT_EQ(segy_traces(fp, &traces, trace0, trsize), SEGY_OK);
+    ASSERT_EQ(traces, 4);
+    std::vector<char> th(SEGY_TRACE_HEADER_SIZE);
+    std::vector<float> smp(kNs);
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(segy_traceheader(fp, i, th.data(), trace0, trsize), SEGY_OK);
+        int32_t v = 0;
+        segy_get_field(th.data(), SEGY_TR_ENSEMBLE, &v);
+        EXPECT_EQ(v, 40 + i);
+        segy_get_field(th.data(), SEGY_TR_SAMPLE_COUNT, &v);
+        EXPECT_EQ(v, kNs);
+        ASSERT_EQ(segy_readtrace(fp, i, smp.data(), trace0, trsize), SEGY_OK);
+        ASSERT_EQ(segy_to_native(5, kNs, smp.data()), SEGY_OK);
+        const float* want = f->Rs(i);
+        for (int j = 0; j < kNs; ++j)
+            EXPECT_EQ(smp[size_t(j)], want[j]) << i << " " << j;
+    }
+    segy_close(fp);
+
+    // A file without a text header gets EBCDIC blanks.
+    auto su = open<SuFile>(write(fx::build(fx::Su{}), "a.su"));
+    ASSERT_EQ(save(su.get(), out, "Trace #", 1, 100, 0), "");
+    EXPECT_EQ(readAll(out).left(3200), QByteArray(3200, char(0x40)));
+}
+
+TEST_F(SaveAs, RefusesToWriteOverTheOpenFile)
+{
+    const QByteArray orig = seqFile(5);
+    const std::string p = write(orig);
+    auto f = open(p);
+    const QString link = path("link.sgy"), hard = path("hard.sgy");
+    ASSERT_EQ(::symlink(p.c_str(), QFile::encodeName(link).constData()), 0);
+    ASSERT_EQ(::link(p.c_str(), QFile::encodeName(hard).constData()), 0);
+    for (const QString& out : {QString::fromStdString(p), link, hard, path("./f.sgy")}) {
+        EXPECT_EQ(save(f.get(), out, "Trace #", 1, 5, 0), "Cannot create output file: " + out);
+        EXPECT_EQ(readAll(QString::fromStdString(p)), orig);
+    }
+    EXPECT_TRUE(others({"f.sgy", "link.sgy", "hard.sgy"}).isEmpty());
+}
+
+TEST_F(SaveAs, FolderThatCannotTakeTheFile)
+{
+    auto f = open(write(seqFile(5)));
+    QStringList outs = {path("missing/o.sgy"), dir.path()};
+    if (geteuid() == 0) {
+        outs << "/proc/vemlor_out.sgy";
+    } else {
+        ASSERT_TRUE(QDir(dir.path()).mkdir("ro"));
+        ::chmod(QFile::encodeName(path("ro")).constData(), 0555);
+        outs << path("ro/o.sgy");
+    }
+    for (const QString& out : outs) {
+        EXPECT_EQ(save(f.get(), out, "Trace #", 1, 5, 0), "Cannot create output file: " + out);
+        EXPECT_FALSE(QFileInfo(out).isFile()) << out.toStdString();
+    }
+}
+
+TEST_F(SaveAs, FailedWritesLeaveTheOldFileAndNoTemporary)
+{
+    auto f = open(write(seqFile(400)));
+    const QString out = path("o.sgy");
+    fx::writeFile(out, "old contents");
+
+    // A full disk: writes past 64 KiB fail.
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit lim = old;
+    lim.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    const QString rc = save(f.get(), out, "Trace #", 1, 400, 0);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(rc, "Cannot write output file: " + out);
+    EXPECT_EQ(readAll(out), "old contents");
+    EXPECT_TRUE(others({"f.sgy", "o.sgy"}).isEmpty());
+
+    // A trace that cannot be built.
+    auto b = open<BrokenTrace>(write(seqFile(10), "b.sgy"));
+    for (const char* sel : {"Trace #", "CDP"}) {
+        EXPECT_EQ(save(b.get(), out, sel, 0, 1000, 0), "Cannot write output file: " + out);
+        EXPECT_EQ(readAll(out), "old contents");
+    }
+    EXPECT_TRUE(others({"f.sgy", "o.sgy", "b.sgy"}).isEmpty());
+}
+
+TEST_F(SaveAs, StoppedSaveKeepsTheTracesWrittenSoFar)
+{
+    auto f = open(write(seqFile(1000)));
+    const QString out = path("o.sgy");
+    const QString rc = save(f.get(), out, "Trace #", 1, 1000, 0, 5, false, [](SaveAsWorker* w) {
+        QObject::connect(w, &Worker::eprogr, w, [w](int p, QString) {
+            if (p == 50)
+                w->stop();
+        }, Qt::DirectConnection);
+    });
+    EXPECT_EQ(rc, "");
+    const QByteArray o = readAll(out);
+    EXPECT_EQ(seqOf(o), range(1, 501));  // 50 % is reached at trace 500
+    EXPECT_EQ(o.size(), 3600 + 501 * kOutTrace);
+    EXPECT_TRUE(others({"f.sgy", "o.sgy"}).isEmpty());
+}
+
+TEST_F(SaveAs, ChoosesByTheDefinitionsOfItsStart)
+{
+    auto f = open(write(seqFile(12, [](int i) { return i % 2; })));
+    TrHdrDefList* list = f->hdrDefs;
+    const int k = list->index.value("CDP", -1);
+    ASSERT_GE(k, 0);
+    const int oldPos = list->list[k].pos;
+    const QString out = path("o.sgy");
+    const QString rc = save(f.get(), out, "CDP", 1, 1, 0, 5, false, [&](SaveAsWorker*) {
+        list->list[k].pos = 1;  // now the trace number field
+    });
+    list->list[k].pos = oldPos;
+    EXPECT_EQ(rc, "");
+    EXPECT_EQ(seqOf(readAll(out)), (QList<int>{2, 4, 6, 8, 10, 12}));
+}
+
+} // namespace
