@@ -74,7 +74,7 @@ void EditHdrDialog::show()
 {
     curSet = TraceHdrsSet.curKey;
     ui->cbSet->setCurrentIndex(curSet - 1);
-    const int r = hdrGrid->curRow();
+    const int r = editRow();
     FillHdrGrid();
     FillInsGrid();
     if (r > 0)
@@ -102,7 +102,7 @@ void EditHdrDialog::enableEdit(bool b)
 
 void EditHdrDialog::onUserInput()
 {
-    if (filling || !hdrGrid || hdrGrid->curRow() < 0)
+    if (filling || editRow() < 0)
         return;
     ui->btnUpdate->show();
     ui->btnReset->show();
@@ -185,6 +185,17 @@ void EditHdrDialog::FillInsGrid()
     }
 }
 
+// The row whose values the fields hold: the grid's current row when it is
+// also selected. Focus coming back to the grid makes its first row current
+// without selecting or loading it; edits must not go there.
+int EditHdrDialog::editRow() const
+{
+    const int r = hdrGrid ? hdrGrid->curRow() : -1;
+    if (r < 0 || !hdrGrid->selectionModel()->isRowSelected(r, QModelIndex()))
+        return -1;
+    return r;
+}
+
 void EditHdrDialog::loadRow(int row)
 {
     if (row < 0 || row >= hdrGrid->RowCount())
@@ -231,7 +242,7 @@ void EditHdrDialog::on_btnAddItem_clicked()
 
 void EditHdrDialog::on_btnDelItem_clicked()
 {
-    const int r = hdrGrid->curRow();
+    const int r = editRow();
     if (r < 0)
         return;
     hdrGrid->delRow(r, true);
@@ -243,7 +254,7 @@ void EditHdrDialog::on_btnDelItem_clicked()
 
 void EditHdrDialog::on_btnUpdate_clicked()
 {
-    const int r = hdrGrid->curRow();
+    const int r = editRow();
     if (r < 0)
         return;
     const QString name = ui->edName->text().trimmed();
@@ -283,7 +294,7 @@ void EditHdrDialog::on_btnUpdate_clicked()
 
 void EditHdrDialog::on_btnReset_clicked()
 {
-    const int r = hdrGrid->curRow();
+    const int r = editRow();
     if (r < 0)
         return;
     loadRow(r);
@@ -353,11 +364,12 @@ void EditHdrDialog::on_edPos_textChanged(QString) { onUserInput(); }
 
 void EditHdrDialog::on_txtExpr_textChanged()
 {
-    if (filling || hdrGrid->curRow() < 0)
+    const int r = editRow();
+    if (filling || r < 0)
         return;
     const QString text = ui->txtExpr->toPlainText().trimmed();
     if (text.isEmpty()) {
-        ui->cbForm->setCurrentIndex(formatIndex(hdrGrid->Tag(hdrGrid->curRow(), 1)));
+        ui->cbForm->setCurrentIndex(formatIndex(hdrGrid->Tag(r, 1)));
     } else {
         ui->lbErr->setText(SeisTrExpr(text).Error() ? "Bad expression" : "");
         ui->cbForm->setCurrentIndex(kExprIndex);

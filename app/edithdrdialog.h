@@ -41,6 +41,7 @@ private:
     int findrow(QString name);
     void FillHdrGrid();
     void FillInsGrid();
+    int editRow() const;
     void loadRow(int row);
     void endEditing();
 
