@@ -330,12 +330,13 @@ void BM_Open(benchmark::State& state, const std::string* path)
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     using ConsoleReporter::ConsoleReporter;
-    std::map<std::string, double> ns;
+    std::map<std::string, double> ns, cpu;
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {
             const std::string n = r.benchmark_name();
             ns[n.substr(0, n.find('/'))] = r.GetAdjustedRealTime();
+            cpu[n.substr(0, n.find('/'))] = r.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -378,6 +379,37 @@ bool sumsAgree()
     return same;
 }
 
+void line(const char* what, double v, const char* aim, bool met)
+{
+    std::printf("%-44s %8.3f  aim %-10s %s\n", what, v, aim, met ? "met" : "MISSED");
+}
+
+// Every ratio of the run, from the times of each benchmark (milliseconds,
+// microseconds for the random reads and the opens).
+void summary(const std::map<std::string, double>& times)
+{
+    auto t = [&](const char* n) { return times.count(n) ? times.at(n) : NAN; };
+    const double a = t("a_Tt"), a2 = t("a2_Rs"), b = t("b_segyio_readtrace"), c = t("c_floor_pread_1MiB_decode");
+    const double d = t("d_Rh"), e = t("e_segyio_traceheader");
+    const double dRate = kBigTraces / (d * 1e-3);
+    line("(a) Tt / (c) floor", a / c, "<= 1.5", a / c <= 1.5);
+    line("(a2) Rs / (c) floor", a2 / c, "<= 1.5", a2 / c <= 1.5);
+    line("(b) segyio / (a) Tt", b / a, ">= 3", b / a >= 3);
+    line("(b) segyio / (a2) Rs", b / a2, ">= 3", b / a2 >= 3);
+    line("(d) Rh, million traces/s", dRate / 1e6, ">= 2", dRate >= 2e6);
+    line("(e) segyio / (d) Rh", e / d, ">= 4", e / d >= 4);
+    const double c0 = t("c0_pread_1MiB_no_decode");
+    std::printf("%-44s %8.3f  (the bytes alone: %.2f million traces/s)\n", "(d) Rh / (c0) pread without decode", d / c0,
+                kBigTraces / (c0 * 1e-3) / 1e6);
+    line("(a) without / with read-ahead", t("a_Tt_no_readahead") / a, "> 1", t("a_Tt_no_readahead") > a);
+    line("(d) without / with read-ahead", t("d_Rh_no_readahead") / d, "> 1", t("d_Rh_no_readahead") > d);
+    const double fr = t("f_Rh_random") / t("f_Rh_random_no_readahead");
+    line("(f) random Rh, with / without read-ahead", fr, "<= 1.05", fr <= 1.05);
+    const double o1 = t("open_1000_traces"), o2 = t("open_10000000_traces");
+    std::printf("open: %.1f us at 1,000 traces, %.1f us at 10,000,000 traces\n", o1, o2);
+    line("open 10,000,000 / 1,000 traces", o2 / o1, "<= 1.5", o2 / o1 <= 1.5);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -413,30 +445,12 @@ int main(int argc, char** argv)
     RatioReporter rep(consoleOpts);
     benchmark::RunSpecifiedBenchmarks(&rep);
 
-    auto t = [&](const char* n) { return rep.ns.count(n) ? rep.ns[n] : NAN; };
-    auto line = [](const char* what, double v, const char* aim, bool met) {
-        std::printf("%-44s %8.3f  aim %-10s %s\n", what, v, aim, met ? "met" : "MISSED");
-    };
-    const double a = t("a_Tt"), a2 = t("a2_Rs"), b = t("b_segyio_readtrace"), c = t("c_floor_pread_1MiB_decode");
-    const double d = t("d_Rh"), e = t("e_segyio_traceheader");
-    const double dRate = kBigTraces / (d * 1e-3);
+    std::printf("\nOn wall-clock time:\n");
+    summary(rep.ns);
+    // On a shared machine the wall clock counts the waits for a core too.
+    std::printf("\nThe same on CPU time:\n");
+    summary(rep.cpu);
     std::printf("\n");
-    line("(a) Tt / (c) floor", a / c, "<= 1.5", a / c <= 1.5);
-    line("(a2) Rs / (c) floor", a2 / c, "<= 1.5", a2 / c <= 1.5);
-    line("(b) segyio / (a) Tt", b / a, ">= 3", b / a >= 3);
-    line("(b) segyio / (a2) Rs", b / a2, ">= 3", b / a2 >= 3);
-    line("(d) Rh, million traces/s", dRate / 1e6, ">= 2", dRate >= 2e6);
-    line("(e) segyio / (d) Rh", e / d, ">= 4", e / d >= 4);
-    const double c0 = t("c0_pread_1MiB_no_decode");
-    std::printf("%-44s %8.3f  (the bytes alone: %.2f million traces/s)\n", "(d) Rh / (c0) pread without decode", d / c0,
-                kBigTraces / (c0 * 1e-3) / 1e6);
-    line("(a) without / with read-ahead", t("a_Tt_no_readahead") / a, "> 1", t("a_Tt_no_readahead") > a);
-    line("(d) without / with read-ahead", t("d_Rh_no_readahead") / d, "> 1", t("d_Rh_no_readahead") > d);
-    const double fr = t("f_Rh_random") / t("f_Rh_random_no_readahead");
-    line("(f) random Rh, with / without read-ahead", fr, "<= 1.05", fr <= 1.05);
-    const double o1 = t("open_1000_traces"), o2 = t("open_10000000_traces");
-    std::printf("open: %.1f us at 1,000 traces, %.1f us at 10,000,000 traces\n", o1, o2);
-    line("open 10,000,000 / 1,000 traces", o2 / o1, "<= 1.5", o2 / o1 <= 1.5);
     line("sums of (a), (a2), (b), (c) and of (d), (e)", same ? 1.0 : 0.0, "equal", same);
     struct rusage ru;
     ::getrusage(RUSAGE_SELF, &ru);
