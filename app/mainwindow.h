@@ -241,6 +241,9 @@ public:
     ProcSettings LoadProcSettings() const;
     mutable std::mutex procMutex;
     ProcSettings procCopy;
+    // The delay scan whose range the display still waits for; 0 once the
+    // section is set up, so that a late report of an older scan is dropped.
+    quint64 dlyAwaited = 0;
 
     // ---- trace header view and search
     void FillHdrListGrids();
