@@ -3,7 +3,17 @@
 // Beside it, in the same run: the same wiggles as QPainter::drawPolyline into
 // a QImage of the same size, and a plain fill of the whole image (the memory
 // bandwidth floor).
+//
+// The density displays are timed three ways, at 1920x1080 and at 3840x2160:
+// a repaint of the same traces at the same gain (the palette indices kept by
+// the section are reused), a frame after a gain change (every index
+// converted anew) and a fresh frame after the source is invalidated (indices
+// and map rebuilt), each against QImage::fill of an image of the same size.
+// Before the timing, each density frame is compared pixel for pixel with the
+// bands drawn one by one through Draw2ColorTraceTB and with the plain
+// (non-vector) kernels.
 #include "gfx.h"
+#include "gfxdensity.h"
 #include "gfxobjseissect.h"
 #include "gfxsrcseis.h"
 
@@ -81,35 +91,39 @@ MemorySource& source()
 
 enum Mode { Wiggle, WiggleFill, Grey, Colour };
 
+QList<unsigned int> colourPalette()
+{
+    unsigned stops[] = {0xFF0000, 0xFFFFFF, 0x0000FF};
+    double values[] = {-1, 0, 1};
+    return CreatePalette24(stops, values, -1, 1, 3);
+}
+
 struct Section {
     Gfx g;
     GfxObjSeisSect sect;
-    explicit Section(Mode mode)
+    int w, h;
+    explicit Section(Mode mode, int width = kW, int height = kH) : w(width), h(height)
     {
         sect.setSrc(&source());
         sect.setX1(0);
         sect.setX2(kTraces - 1);
-        sect.setXs((double)kW / kTraces);  // with one pixel per millimetre
+        sect.setXs((double)w / kTraces);  // with one pixel per millimetre
         sect.setY1(0);
         sect.setY2(kSamples * kSi);
-        sect.setYs(kH / (kSamples * kSi));
+        sect.setYs(h / (kSamples * kSi));
         sect.pxScaleX = sect.pxScaleY = 1.0;
         sect.setDispWig(mode == Wiggle || mode == WiggleFill);
         sect.setWFill(mode == WiggleFill ? 1 : 0);
         sect.setDispCol(mode == Grey || mode == Colour);
-        if (mode == Colour) {
-            unsigned stops[] = {0xFF0000, 0xFFFFFF, 0x0000FF};
-            double values[] = {-1, 0, 1};
-            sect.setPal(CreatePalette24(stops, values, -1, 1, 3));
-        }
+        if (mode == Colour) sect.setPal(colourPalette());
     }
     void frame()
     {
-        QRect r(0, 0, kW, kH);
+        QRect r(0, 0, w, h);
         g.SetViewPort(nullptr, &r);
         sect.gfx = &g;
-        sect.canvasLeft = 0, sect.canvasTop = 0, sect.canvasWidth = kW, sect.canvasHeight = kH;
-        sect.canvasRight = kW, sect.canvasBottom = kH;
+        sect.canvasLeft = 0, sect.canvasTop = 0, sect.canvasWidth = w, sect.canvasHeight = h;
+        sect.canvasRight = w, sect.canvasBottom = h;
         if (sect.NeedPreset()) sect.DoPreset();
         sect.DoDraw();
     }
@@ -157,21 +171,111 @@ void BM_QPainterPolyline(benchmark::State& state)
     }
 }
 
-void BM_PlainFill(benchmark::State& state)
+void BM_PlainFill(benchmark::State& state, int w, int h)
 {
-    QImage img(kW, kH, QImage::Format_RGB32);
+    QImage img(w, h, QImage::Format_RGB32);
     for (auto _ : state) {
         img.fill(0xFFFFFFFFu);
         benchmark::DoNotOptimize(img.constBits());
     }
 }
 
+enum Kind { Repaint, GainChange, Fresh };
+
+void BM_Density(benchmark::State& state, Mode mode, Kind kind, int w, int h)
+{
+    Section s(mode, w, h);
+    s.frame();
+    bool flip = false;
+    for (auto _ : state) {
+        if (kind == GainChange) s.sect.setGc((flip = !flip) ? 1.25 : 1.0);
+        if (kind == Fresh) source().Invalidate();
+        s.frame();
+        benchmark::DoNotOptimize(s.g.Image().constBits());
+    }
+}
+
 BENCHMARK_CAPTURE(BM_Section, wiggle, Wiggle)->Name("wiggle")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Section, wiggle_fill, WiggleFill)->Name("wiggle_fill")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Section, grey, Grey)->Name("grey_density")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Section, colour, Colour)->Name("colour_density")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterPolyline)->Name("qpainter_polyline")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainFill)->Name("plain_fill")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlainFill, hd, kW, kH)->Name("plain_fill")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PlainFill, uhd, 3840, 2160)->Name("plain_fill_4k")->Unit(benchmark::kMillisecond);
+
+const struct {
+    const char* name;
+    Mode mode;
+    Kind kind;
+} kDensityRuns[] = {
+    {"grey_repaint", Grey, Repaint},     {"grey_gain", Grey, GainChange},     {"grey_fresh", Grey, Fresh},
+    {"colour_repaint", Colour, Repaint}, {"colour_gain", Colour, GainChange}, {"colour_fresh", Colour, Fresh},
+};
+
+void registerDensity()
+{
+    for (const auto& d : kDensityRuns)
+        for (bool big : {false, true}) {
+            const std::string name = std::string(d.name) + (big ? "_4k" : "");
+            benchmark::RegisterBenchmark(name.c_str(), BM_Density, d.mode, d.kind, big ? 3840 : kW, big ? 2160 : kH)
+                ->Unit(benchmark::kMillisecond);
+        }
+}
+
+// The bands of a section drawn one by one with Draw2ColorTraceTB, every pair
+// of neighbouring traces of distinct columns.
+void bandsOneByOne(Section& s, Gfx& g)
+{
+    GfxObjSeisSect& sect = s.sect;
+    int* ms = const_cast<int*>(sect.MapSamples());
+    int* mr = const_cast<int*>(sect.MapRows());
+    const int n = sect.MapEntries();
+    int64_t prev = -2;
+    double p = sect.px(source().Tp((int)prev));
+    for (int64_t j = -1; j <= kTraces; ++j) {
+        const double q = sect.px(source().Tp((int)j));
+        if (q == p || j < 0 || j >= kTraces) continue;
+        const Ttr a = source().Tt(prev), b = source().Tt(j);
+        if (a.hdr && b.hdr)
+            g.Draw2ColorTraceTB(Trunc(p), ms, mr, n, a, Trunc(q), ms, mr, n, b, 0, s.w + 1, s.sect.Gc() * 128.0, 0);
+        prev = j;
+        p = q;
+    }
+}
+
+// Differences between each density frame and the band-by-band drawing, and
+// between the vector and the plain kernels.
+bool checkPixels()
+{
+    bool ok = true;
+    for (Mode mode : {Grey, Colour})
+        for (bool big : {false, true}) {
+            Section s(mode, big ? 3840 : kW, big ? 2160 : kH);
+            s.frame();
+            s.frame();  // a repaint from the kept indices
+            const QImage fast = s.g.Image().copy();
+            Gfx ref;
+            QRect r(0, 0, s.w, s.h);
+            ref.SetViewPort(nullptr, &r);
+            ref.SetPalette(mode == Colour ? colourPalette() : QList<unsigned int>());
+            bandsOneByOne(s, ref);
+            density::forcePlain(true);
+            source().Invalidate();
+            s.frame();
+            density::forcePlain(false);
+            const QImage plain = s.g.Image().copy();
+            int64_t diffRef = 0, diffPlain = 0;
+            for (int y = 0; y < s.h; ++y) {
+                const QRgb* a = reinterpret_cast<const QRgb*>(fast.constScanLine(y));
+                const QRgb* b = reinterpret_cast<const QRgb*>(ref.Image().constScanLine(y));
+                const QRgb* c = reinterpret_cast<const QRgb*>(plain.constScanLine(y));
+                for (int x = 0; x < s.w; ++x) diffRef += a[x] != b[x], diffPlain += a[x] != c[x];
+            }
+            std::printf("%s %dx%d: %lld pixels differ from the band-by-band drawing, %lld from the plain kernels%s\n",
+                        mode == Grey ? "grey" : "colour", s.w, s.h, (long long)diffRef, (long long)diffPlain,
+                        density::vectorForms() ? "" : " (no vector kernels on this CPU)");
+            ok = ok && diffRef == 0 && diffPlain == 0;
+        }
+    return ok;
+}
 
 // Collects the mean time per frame of each benchmark to print the ratios.
 class RatioReporter : public benchmark::ConsoleReporter
@@ -192,22 +296,43 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const auto consoleOpts = vemlorbench::consoleOptions(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter rep(consoleOpts);
+    // VEMLOR_BENCH_NOCHECK=1 leaves the pixel check out (for profiling).
+    const bool same = qEnvironmentVariableIsSet("VEMLOR_BENCH_NOCHECK") || checkPixels();
+    registerDensity();
+    RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
-    const double qp = rep.ms.count("qpainter_polyline") ? rep.ms["qpainter_polyline"] : 0;
-    const double fill = rep.ms.count("plain_fill") ? rep.ms["plain_fill"] : 0;
+    auto ms = [&](const std::string& n) { return rep.ms.count(n) ? rep.ms[n] : 0.0; };
+    const double qp = ms("qpainter_polyline");
+    const double fill = ms("plain_fill");
     if (qp > 0 && fill > 0) {
         std::printf("\n%-16s %10s %14s %14s\n", "mode", "ms/frame", "QPainter/this", "this/fill");
-        for (const char* m : {"wiggle", "wiggle_fill", "grey_density", "colour_density"}) {
+        for (const char* m : {"wiggle", "wiggle_fill"}) {
             if (!rep.ms.count(m)) continue;
             const double t = rep.ms[m];
             std::printf("%-16s %10.3f %14.2f %14.2f\n", m, t, qp / t, t / fill);
         }
         std::printf("%-16s %10.3f\n%-16s %10.3f\n", "qpainter", qp, "plain fill", fill);
-        std::printf("aims: wiggles at least 3x faster than QPainter; density within 4x of the fill\n");
+        std::printf("aim: wiggles at least 3x faster than QPainter\n");
     }
+    bool missed = false, any = false;
+    std::printf("\n%-16s %12s %12s %10s %8s\n", "density", "ms/frame", "fill ms", "this/fill", "aim");
+    for (const auto& d : kDensityRuns)
+        for (bool big : {false, true}) {
+            const std::string name = std::string(d.name) + (big ? "_4k" : "");
+            const double t = ms(name), f = ms(big ? "plain_fill_4k" : "plain_fill");
+            if (t <= 0 || f <= 0) continue;
+            const double aim = d.kind == Repaint ? 3.0 : 6.0, ratio = t / f;
+            std::printf("%-16s %12.3f %12.3f %10.2f %7.0fx%s\n", name.c_str(), t, f, ratio, aim,
+                        ratio <= aim ? "" : "  MISSED");
+            missed = missed || ratio > aim;
+            any = true;
+        }
+    if (any)
+        std::printf("aims: a repaint within 3x the fill of the same image, a gain change or a fresh frame within 6x: %s\n",
+                    missed ? "MISSED (see above)" : "met");
+    std::printf("density pixels %s\n", same ? "equal to the band-by-band drawing and to the plain kernels"
+                                          : "DIFFER (see the counts above)");
     benchmark::Shutdown();
-    return 0;
+    return same ? 0 : 1;
 }

@@ -876,52 +876,85 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
         // time: each trace's own run where the entries are its successive
         // samples, else its indices gathered per entry.
         entryIdx.resize(ne * W + 64);
-        slotCols.assign(W, missing.data());
         const int64_t* tr = slotTraces.data() + grp.slotsBegin;
+        // What the block is built from: each trace's indices, delay and
+        // length, and the entries. A repaint of the same traces on the same
+        // rows finds the block of the last paint as it is.
+        uint64_t version = 0;
+        blockNow.resize(used);
         for (size_t c = 0; c < used; ++c) {
             const DensityTrace d = indices(tr[c]);
-            if (c == 0) {
-                // A pointer into the cache must stay good until the group is
-                // transposed: a trace whose place a later one of the group
-                // takes is copied at once.
-                lateAlias.assign(used, 0);
-                const auto [tmin, tmax] = std::minmax_element(tr, tr + used);
-                if (d.places > 0 && (uint64_t)(*tmax - *tmin) >= d.places) {
-                    placeSeen.assign(d.places, 0);
-                    for (size_t o = used; o-- > 0;) {
-                        uint8_t& seen = placeSeen[(size_t)tr[o] & (d.places - 1)];
-                        lateAlias[o] = seen;
-                        seen = 1;
-                    }
+            version = d.version;
+            blockNow[c] = BlockSource{d.idx, d.dly, d.ns, d.hdr};
+        }
+        const bool one = densityGroups.size() == 1;
+        const bool same = one && blockValid && version == blockVersion && blockNow == blockFrom && W == blockWidth &&
+                          blockEntries.size() == ne && std::equal(se, se + ne, blockEntries.begin());
+        if (!same) {
+            // A pointer into the cache must stay good until the block is
+            // transposed: a trace whose place a later one of the group takes
+            // is copied at once.
+            lateAlias.assign(used, 0);
+            const size_t places = used ? indices(tr[0]).places : 0;
+            const auto [tmin, tmax] = std::minmax_element(tr, tr + used);
+            if (places > 0 && (uint64_t)(*tmax - *tmin) >= places) {
+                placeSeen.assign(places, 0);
+                for (size_t o = used; o-- > 0;) {
+                    uint8_t& seen = placeSeen[(size_t)tr[o] & (places - 1)];
+                    lateAlias[o] = seen;
+                    seen = 1;
                 }
             }
-            if (!d.hdr) continue;
-            if (consecutive && !lateAlias[c] && smin - d.dly >= 0 && smax - d.dly < d.ns) {
-                slotCols[c] = d.idx + (se[0] - d.dly);
-                continue;
+            slotCols.assign(W, missing.data());
+            if (columns.size() < used * ne) columns.resize(used * ne);
+            for (size_t c = 0; c < used; ++c) {
+                const DensityTrace d = indices(tr[c]);
+                if (!d.hdr) continue;
+                uint8_t* out = columns.data() + c * ne;
+                if (!consecutive) {
+                    for (size_t i = 0; i < ne; ++i) {
+                        const int64_t k = (int64_t)se[i] - d.dly;
+                        out[i] = (k >= 0 && k < d.ns) ? d.idx[k] : kMissingIndex;
+                    }
+                    slotCols[c] = out;
+                    continue;
+                }
+                // Entries ia .. ib-1 fall on the trace's samples, the rest
+                // read as missing.
+                const int64_t k0 = (int64_t)se[0] - d.dly;
+                const int64_t ia = std::clamp<int64_t>(-k0, 0, (int64_t)ne);
+                const int64_t ib = std::clamp<int64_t>(d.ns - k0, ia, (int64_t)ne);
+                if (ia == 0 && ib == (int64_t)ne && !lateAlias[c]) {
+                    slotCols[c] = d.idx + k0;
+                    continue;
+                }
+                std::memset(out, kMissingIndex, (size_t)ia);
+                if (ib > ia) std::memcpy(out + ia, d.idx + k0 + ia, (size_t)(ib - ia));
+                std::memset(out + ib, kMissingIndex, (size_t)((int64_t)ne - ib));
+                slotCols[c] = out;
             }
-            if (columns.size() < (c + 1) * ne) columns.resize(std::max(columns.size() * 2, (c + 1) * ne));
-            uint8_t* out = columns.data() + c * ne;
-            for (size_t i = 0; i < ne; ++i) {
-                const int64_t k = (int64_t)se[i] - d.dly;
-                out[i] = (k >= 0 && k < d.ns) ? d.idx[k] : kMissingIndex;
-            }
-            slotCols[c] = nullptr;  // the copy's address is known once every copy is made
+            density::transpose(slotCols.data(), W, ne, entryIdx.data(), W);
         }
-        for (size_t c = 0; c < used; ++c)
-            if (!slotCols[c]) slotCols[c] = columns.data() + c * ne;
-        density::transpose(slotCols.data(), W, ne, entryIdx.data(), W);
+        blockValid = one;
+        blockVersion = version;
+        blockFrom = blockNow;
+        blockWidth = W;
+        blockEntries.assign(se, se + ne);
         // Rows inside segments, and where each row's indices lie.
         stepIdx.resize(planSteps.size() * W + 64);
         rowIdx.resize(rows);
         for (size_t j = 0; j < rows; ++j) rowIdx[j] = entryIdx.data() + (size_t)planEntry[j] * W;
+        const bool sameSteps = same && stepsValid && planSteps == stepsFrom;
         for (size_t q = 0; q < planSteps.size(); ++q) {
             const PlanStep& p = planSteps[q];
             uint8_t* out = stepIdx.data() + q * W;
-            density::stepRow(entryIdx.data() + (size_t)p.ea * W, entryIdx.data() + (size_t)p.eb * W,
-                             planOffsets.data() + stepTable[q], used, out);
+            if (!sameSteps)
+                density::stepRow(entryIdx.data() + (size_t)p.ea * W, entryIdx.data() + (size_t)p.eb * W,
+                                 planOffsets.data() + stepTable[q], used, out);
             rowIdx[(size_t)p.row] = out;
         }
+        stepsValid = one;
+        stepsFrom = planSteps;
 
         // Every row of a group is written the same way: the wider bands in
         // their order, then each one-column pixel by the last band that

@@ -193,6 +193,10 @@ private:
     struct PlanStep {
         int row, ea, eb;  // row of the band; entries of its upper and lower segment ends
         int64_t k, d;     // row k of a segment d rows high; k 0: entry ea itself
+        bool operator==(const PlanStep& o) const
+        {
+            return row == o.row && ea == o.ea && eb == o.eb && k == o.k && d == o.d;
+        }
     };
     // One band of a group reduced to what each of its rows writes.
     struct DensityOp {
@@ -213,6 +217,23 @@ private:
     std::vector<int> densityOwner;
     std::vector<uint8_t> covered, missing, columns, entryIdx, stepIdx, lineIdx, pickPerm;
     std::vector<const uint8_t*> rowIdx, slotCols;
+    // What the block of indices entry by entry (entryIdx) and the rows
+    // inside segments (stepIdx) were built from.
+    struct BlockSource {
+        const uint8_t* idx;
+        int64_t dly, ns;
+        bool hdr;
+        bool operator==(const BlockSource& o) const
+        {
+            return idx == o.idx && dly == o.dly && ns == o.ns && hdr == o.hdr;
+        }
+    };
+    std::vector<BlockSource> blockNow, blockFrom;
+    std::vector<int> blockEntries;
+    bool blockValid = false, stepsValid = false;
+    uint64_t blockVersion = 0;
+    size_t blockWidth = 0;
+    std::vector<PlanStep> stepsFrom;
     std::vector<uint8_t> lateAlias, placeSeen;
     std::vector<std::pair<int64_t, int64_t>> whiteSpans;
     std::vector<density::PickChunk> pickChunks;

@@ -3,11 +3,15 @@
 #include "seisfile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #define VEMLOR_X86 1
 #include <immintrin.h>
+// GCC 12 takes the "undefined" registers inside the AVX-512 intrinsics for
+// uninitialised variables.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #endif
 
 // ---- palette indices of a run of samples -----------------------------------
@@ -70,6 +74,49 @@ void colourIndexRunSse2(const float* amp, size_t n, double gain, uint8_t* out)
     }
     colourIndexTail(amp, i, n, gain, out);
 }
+// Sixteen indices in float where that gives the indices of the products in
+// double: the two products differ by less than 2e-5 while the index is not
+// saturated (|amp * gain| <= 130), so they round alike unless the float one
+// lies within 1e-4 of a half; such a group (rare) is done in double. False
+// for gains too large or too small for a float, which the caller does in
+// double throughout.
+#define VEMLOR_AVX512F __attribute__((target("avx512f,avx512vl,avx512bw")))
+
+VEMLOR_AVX512F void colourIndexRunAvx512(const float* amp, size_t n, double gain, uint8_t* out)
+{
+    const float gf = (float)gain;
+    const __m512 g = _mm512_set1_ps(gf), lim = _mm512_set1_ps(200.0f), half = _mm512_set1_ps(0.5f);
+    const __m512 near = _mm512_set1_ps(1e-4f);
+    const __m512i absMask = _mm512_set1_epi32(0x7FFFFFFF);
+    auto absolute = [absMask](__m512 v) VEMLOR_AVX512F {
+        return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), absMask));
+    };
+    const __m512i mid = _mm512_set1_epi32(128), zero = _mm512_setzero_si512();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m512 p = _mm512_mul_ps(_mm512_loadu_ps(amp + i), g);
+        p = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(p, p, _CMP_ORD_Q), p);
+        p = _mm512_max_ps(_mm512_min_ps(p, lim), _mm512_sub_ps(_mm512_setzero_ps(), lim));
+        const __m512 a = absolute(p);
+        const __m512 f = _mm512_sub_ps(a, _mm512_roundscale_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
+        const __mmask16 close = _mm512_cmp_ps_mask(absolute(_mm512_sub_ps(f, half)), near, _CMP_LT_OQ);
+        if (close) {
+            colourIndexTail(amp, i, i + 16, gain, out);
+            continue;
+        }
+        __m512i r = _mm512_cvttps_epi32(_mm512_add_ps(a, half));
+        r = _mm512_mask_sub_epi32(r, _mm512_cmp_ps_mask(p, _mm512_setzero_ps(), _CMP_LT_OQ), zero, r);
+        r = _mm512_max_epi32(_mm512_add_epi32(r, mid), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm512_cvtusepi32_epi8(r));
+    }
+    colourIndexTail(amp, i, n, gain, out);
+}
+
+inline bool floatGain(double gain)
+{
+    const double a = std::fabs(gain);
+    return a == 0 || (a >= 1e-30 && a <= 1e30);
+}
 #endif
 
 }  // namespace
@@ -77,8 +124,11 @@ void colourIndexRunSse2(const float* amp, size_t n, double gain, uint8_t* out)
 void colourIndexRun(const float* amp, size_t n, double gain, uint8_t* out)
 {
 #if VEMLOR_X86
+    static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2)
+    if (avx512 && !density::plainForms() && floatGain(gain))
+        colourIndexRunAvx512(amp, n, gain, out);
+    else if (avx2)
         colourIndexRunAvx2(amp, n, gain, out);
     else
         colourIndexRunSse2(amp, n, gain, out);
@@ -107,6 +157,7 @@ void DensityIndexCache::validate(const void* source, uint64_t generation, double
         places_.resize(n);
         mask = n - 1;
         any = false;
+        ++version;
     }
 }
 
@@ -114,6 +165,7 @@ void DensityIndexCache::clear()
 {
     for (Slot& s : places_) s.trace = INT64_MIN;
     any = false;
+    ++version;
 }
 
 size_t DensityIndexCache::bytes() const
@@ -137,9 +189,11 @@ DensityTrace DensityIndexCache::get(int64_t t, const std::function<Ttr(int64_t)>
         if (ns > 0) colourIndexRun(v.smp, (size_t)ns, gain, s.idx.data());
         any = true;
         ++converted;
+        ++version;
     }
     DensityTrace d;
     d.places = places_.size();
+    d.version = version;
     d.idx = s.idx.data();
     d.ns = (int64_t)s.idx.size();
     d.dly = s.dly;
@@ -155,11 +209,16 @@ namespace {
 
 bool plainOnly = false;
 
+}  // namespace
+
+bool plainForms()
+{
+    return plainOnly;
+}
+
+namespace {
+
 #if VEMLOR_X86
-// GCC 12 takes the "undefined" registers inside the AVX-512 intrinsics for
-// uninitialised variables.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #define VEMLOR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
 
 bool haveAvx512()
@@ -347,7 +406,6 @@ VEMLOR_AVX512 void paintColourAvx512(const uint8_t* idx, size_t n, const Palette
                    _mm512_extracti32x4_epi32(g, 3), _mm512_extracti32x4_epi32(r, 3));
     }
 }
-#pragma GCC diagnostic pop
 #else
 inline bool fast()
 {

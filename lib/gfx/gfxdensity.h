@@ -30,6 +30,10 @@ inline int colourIndex(float amp, double gain)
 
 const uint8_t kMissingIndex = 128;
 
+namespace density {
+bool plainForms();
+}
+
 // colourIndex of amp[0 .. n-1] into out, several at a time where the CPU can.
 void colourIndexRun(const float* amp, size_t n, double gain, uint8_t* out);
 
@@ -53,6 +57,9 @@ struct DensityTrace {
     // The cache's place count (a power of two): traces t and u share a place
     // when (t - u) is a multiple of it.
     size_t places = 0;
+    // Changes whenever the cache converts or forgets a trace: a block built
+    // from the same pointers at the same version holds the same indices.
+    uint64_t version = 0;
 };
 
 // The palette indices of the traces a section has drawn, one byte a sample,
@@ -97,6 +104,7 @@ private:
     double gain = 0;
     bool any = false;
     int64_t converted = 0;
+    uint64_t version = 0;
 };
 
 namespace density {
@@ -105,6 +113,7 @@ namespace density {
 // form chosen once at run time; forcePlain(true) makes every call take the
 // plain form (tests compare the two).
 void forcePlain(bool plain);
+bool plainForms();
 bool vectorForms();
 
 // Columns cols[0 .. ncols-1] of n bytes each (ncols a multiple of 16),
