@@ -1,0 +1,190 @@
+// The main window's form, status bar, progress display, text output, event
+// catchers and closing.
+#include "windowtest.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabWidget>
+
+using wt::WindowTest;
+
+namespace {
+
+// Counts every slot invocation of the window by watching the form's
+// signals would need the slots themselves; instead the form is built on a
+// bare window whose slots of the same names record each call.
+class Recorder : public QMainWindow {
+    Q_OBJECT
+public:
+    QStringList calls;
+public slots:
+    void on_ckGray_toggled(bool) { calls << "ckGray"; }
+    void on_ckNorm_toggled(bool) { calls << "ckNorm"; }
+    void on_rbPos_toggled(bool) { calls << "rbPos"; }
+    void on_rbDirNorm_toggled(bool) { calls << "rbDirNorm"; }
+    void on_InfoTab_currentChanged(int) { calls << "InfoTab"; }
+    void on_cbSidx_currentTextChanged(QString) { calls << "cbSidx"; }
+    void on_cbSval_editTextChanged(QString) { calls << "cbSval"; }
+};
+
+QStringList panelTexts(QStatusBar* bar)
+{
+    QStringList texts;
+    for (QLabel* l : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) texts << l->text();
+    return texts;
+}
+
+} // namespace
+
+TEST_F(WindowTest, FormStartsInItsInitialStatesWithoutRunningSlots)
+{
+    Recorder rec;
+    Ui::MainWindow form;
+    form.setupUi(&rec);
+    EXPECT_TRUE(rec.calls.isEmpty()) << rec.calls.join(",").toStdString();
+
+    EXPECT_EQ(form.InfoTab->currentIndex(), 0);
+    EXPECT_EQ(form.tabFhdr->currentIndex(), 1);
+    EXPECT_EQ(form.tabFhdr->tabText(1), "Bin Header");
+    EXPECT_EQ(form.TracePg->currentIndex(), 0);
+    EXPECT_EQ(form.SeisTab->currentIndex(), 0);
+    EXPECT_EQ(form.hdrsLstTab->currentIndex(), 0);
+    for (QAbstractButton* on : {static_cast<QAbstractButton*>(form.ckGray), static_cast<QAbstractButton*>(form.ckNorm),
+                                static_cast<QAbstractButton*>(form.rbPos), static_cast<QAbstractButton*>(form.rbDirNorm)})
+        EXPECT_TRUE(on->isChecked()) << on->objectName().toStdString();
+    for (QAbstractButton* off : {static_cast<QAbstractButton*>(form.ckWiggle), static_cast<QAbstractButton*>(form.ckColor),
+                                 static_cast<QAbstractButton*>(form.ckFilt), static_cast<QAbstractButton*>(form.ckAgc),
+                                 static_cast<QAbstractButton*>(form.ckDly), static_cast<QAbstractButton*>(form.ckTrEd),
+                                 static_cast<QAbstractButton*>(form.rbDirRev)})
+        EXPECT_FALSE(off->isChecked()) << off->objectName().toStdString();
+    for (QWidget* w : {static_cast<QWidget*>(form.btnSstop), static_cast<QWidget*>(form.btnUndE),
+                       static_cast<QWidget*>(form.edEcval), static_cast<QWidget*>(form.edExpr)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(form.btnUpdE->isEnabled());
+
+    QStringList signs;
+    for (int i = 0; i < form.cbSsign->count(); ++i) signs << form.cbSsign->itemText(i);
+    EXPECT_EQ(signs, QStringList({"=", QString(QChar(0x2260)), "+", "-"}));
+    ASSERT_EQ(form.cbSidx->count(), 1);
+    EXPECT_EQ(form.cbSidx->itemText(0), "Trace#");
+    EXPECT_TRUE(form.cbSval->isEditable());
+    EXPECT_EQ(form.cbSval->itemText(0), "1");
+    EXPECT_EQ(form.cbEnval->count(), 0);
+
+    EXPECT_EQ(rec.size(), QSize(1282, 702));
+    EXPECT_EQ(rec.windowTitle(), "Quillomar");
+    QStringList menus;
+    for (QAction* a : form.menuBar->actions()) menus << a->text();
+    EXPECT_EQ(menus, QStringList({"&File", "View", "Tools", "&Help"}));
+    QStringList file;
+    for (QAction* a : form.menu_File->actions()) file << (a->isSeparator() ? "-" : a->text());
+    EXPECT_EQ(file, QStringList({"Open &Directory", "Open File", "-", "Save As", "-", "Load Text Header from File",
+                                 "Export Text Header to File", "-", "E&xit"}));
+    EXPECT_EQ(form.btnCkNon->toolTip(), "Uncheck All");
+    EXPECT_EQ(form.btnEdHdr->toolTip(), "Header Description Editor");
+    EXPECT_EQ(form.groupBox_2->title(), "Wggle Fill");
+    int actions = 0;
+    for (QAction* a : rec.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly))
+        if (a->objectName().startsWith("action")) ++actions;
+    EXPECT_EQ(actions, 10);
+}
+
+TEST_F(WindowTest, BuildsWithoutWarningsAndShowsTitleAndStatusBar)
+{
+    MainWindow* w = build(false);
+    EXPECT_EQ(w->windowTitle(), "Tarnwick (Mar 12 2021)");
+    EXPECT_EQ(panelTexts(w->statusBar()),
+              QStringList({"Tarnwick", "Trace# ", "Time=", "", "", "", "3.0 alpha.37"}));
+    EXPECT_FALSE(w->progBar->isTextVisible());
+    EXPECT_EQ(w->progBar->value(), 0);
+    EXPECT_FALSE(child<QFrame>("seisFrame")->isVisibleTo(w));
+    EXPECT_EQ(w->undoFile.size(), QDir::tempPath().size() + 1 + 38 + 4);
+    waitIdle();
+
+    // Every by-name slot found its signal: none of Qt's "No matching signal"
+    // complaints while building, and a second window is built alike.
+    MainWindow second;
+    EXPECT_TRUE(warnings().filter("No matching signal").isEmpty());
+    EXPECT_NE(second.undoFile, w->undoFile);
+}
+
+TEST_F(WindowTest, ShowProgressCases)
+{
+    MainWindow* w = build();
+    struct Case {
+        QString mess;
+        int pers;
+        int bar;
+        bool lime;
+    } cases[] = {{"Scanning directory...", 30, 30, true}, {"Trace Not Found", -1, 0, false}, {"", 50, 50, false}};
+    for (const Case& c : cases) {
+        w->ShowProgress(c.mess, c.pers);
+        EXPECT_EQ(w->msgLabel->text(), c.mess);
+        EXPECT_EQ(w->progBar->value(), c.bar);
+        EXPECT_EQ(w->msgLabel->styleSheet().contains("lime"), c.lime) << c.mess.toStdString();
+        EXPECT_FALSE(w->progBar->isTextVisible());
+    }
+}
+
+TEST_F(WindowTest, XprintfKeepsAtMost2046Characters)
+{
+    MainWindow* w = build();
+    QPlainTextEdit* e = child<QPlainTextEdit>("InfoTxt");
+    e->clear();
+    const std::string longText(3000, 'x');
+    EXPECT_EQ(w->xprintf(e, "%s", longText.c_str()), 3000);
+    EXPECT_EQ(e->toPlainText().size(), 2046);
+    EXPECT_EQ(w->xprintf(e, "%d-%s", 7, "\xce\xbc"), 4);
+    EXPECT_TRUE(e->toPlainText().endsWith(QString("7-") + QChar(0x3bc)));
+}
+
+TEST_F(WindowTest, WheelOverScaleEditsIsCaughtAndKeysReachTheTextEditor)
+{
+    build();
+    QLineEdit* edGn = child<QLineEdit>("edGn");
+    edGn->setText("1.5");
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSignalSpy spy(win->findChildren<myEventCatcher*>().first(), &myEventCatcher::whellEvent);
+    for (myEventCatcher* c : win->findChildren<myEventCatcher*>())
+        if (c->tag == 1) {
+            QSignalSpy tagged(c, &myEventCatcher::whellEvent);
+            EXPECT_TRUE(QApplication::sendEvent(edGn, &wheel));
+            ASSERT_EQ(tagged.size(), 1);
+            EXPECT_EQ(tagged[0][0].toInt(), 1);
+        }
+    EXPECT_EQ(win->findChildren<myEventCatcher*>().size(), 3);
+
+    QPlainTextEdit* t = child<QPlainTextEdit>("TxtHdrEdit");
+    auto* keys = win->findChild<myTextEditEventCatcher*>();
+    ASSERT_NE(keys, nullptr);
+    QSignalSpy keySpy(keys, &myTextEditEventCatcher::keyEvent);
+    t->setFocus();
+    QTest::keyClicks(t, "ab");
+    EXPECT_EQ(keySpy.size(), 2);
+    EXPECT_TRUE(t->toPlainText().startsWith("ab"));
+}
+
+TEST_F(WindowTest, ExitClosesLikeTheCloseButton)
+{
+    MainWindow* w = build();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->DataDir = data;
+    child<QAction>("actionE_xit")->trigger();
+    EXPECT_FALSE(w->isVisible());
+    // The close handling ran: the settings hold what the window had.
+    QSettings s("Drovak", "Tarnwick");
+    EXPECT_EQ(s.value("DataDir").toString(), data);
+}
+
+#include "mainwindow_shell_test.moc"
