@@ -1,0 +1,284 @@
+// The View tab of the trace-header pane on the real window: the chooser and
+// the value table's columns, cell texts, first and last row, and the search
+// by header value with its worker.
+#include "hdrtest.h"
+
+#include <QPushButton>
+
+#include <climits>
+
+using namespace hdrtest;
+
+namespace {
+
+// FFID (bytes 9-12) rises by 2 from 100; CDP (21-24) is 7 on every trace
+// but 11 and 12, which hold 8.
+void knownValues(int i, unsigned char* h)
+{
+    put4(h, 9, 100 + 2 * i);
+    put4(h, 21, i == 11 || i == 12 ? 8 : 7);
+}
+
+class HdrView : public WindowTest {
+protected:
+    void openKnown(int nt = 50)
+    {
+        file = writeSgy(path("known.sgy"), nt, 4, knownValues);
+        ASSERT_FALSE(file.isEmpty());
+        open(file);
+        ASSERT_EQ(w->sfile()->Nt(), nt);
+    }
+
+    void check(const QString& name) { clickCheck(w->hdrListCkGrid, rowOf(name)); }
+
+    // Runs one search from the View tab as the user would and waits for its
+    // end.
+    void search(QAbstractButton* button, const QString& hdr, const QString& sign, const QString& value)
+    {
+        ui->cbSidx->setCurrentText(hdr);
+        ui->cbSsign->setCurrentText(sign);
+        typeInto(ui->cbSval, value);
+        click(button);
+        ASSERT_TRUE(waitFor([&] { return !jobsRunning(w->sfile()) && !ui->btnSstop->isEnabled(); }));
+        QCoreApplication::processEvents();
+    }
+
+    QString file;
+};
+
+TEST_F(HdrView, CheckedRowsMakeTheColumnsAndTheSearchHeaders)
+{
+    openKnown();
+    check("CDP");
+    check("FFID");
+    // Columns follow the chooser's order, not the order of the clicks.
+    EXPECT_EQ(labels(w->hdrListDtGrid), QStringList({"Trace#", "FFID", "CDP"}));
+    EXPECT_EQ(items(ui->cbSidx), QStringList({"Trace#", "FFID", "CDP"}));
+    EXPECT_EQ(w->hdrListDtGrid.colTag(1), w->sfile()->ThIdx("FFID"));
+    EXPECT_EQ(w->hdrListDtGrid.colTag(2), w->sfile()->ThIdx("CDP"));
+    EXPECT_EQ(w->hdrsTabSet.lists[1], CkList({"FFID", "CDP"}));
+
+    ui->cbSidx->setCurrentText("CDP");
+    EXPECT_EQ(ui->lbElab->text(), "CDP");
+    check("SP");
+    EXPECT_EQ(labels(w->hdrListDtGrid), QStringList({"Trace#", "FFID", "SP", "CDP"}));
+    EXPECT_EQ(ui->cbSidx->currentText(), "CDP");
+    EXPECT_TRUE(ui->btnSfwd->isEnabled());
+
+    check("FFID");  // off again
+    EXPECT_EQ(labels(w->hdrListDtGrid), QStringList({"Trace#", "SP", "CDP"}));
+    EXPECT_EQ(items(ui->cbSidx), QStringList({"Trace#", "SP", "CDP"}));
+    EXPECT_EQ(ui->cbSidx->currentText(), "CDP");
+
+    // Unchecking the search header itself falls back to the trace number.
+    check("CDP");
+    EXPECT_EQ(ui->cbSidx->currentText(), "Trace#");
+    EXPECT_EQ(ui->lbElab->text(), "Trace#");
+    EXPECT_FALSE(ui->btnSfwd->isEnabled());
+    EXPECT_FALSE(ui->btnSbkw->isEnabled());
+    EXPECT_TRUE(ui->btnSbin->isEnabled());
+
+    // A file opened later shows the names that were left checked.
+    open(writeSgy(path("other.sgy"), 3, 4, knownValues));
+    EXPECT_EQ(labels(w->hdrListDtGrid), QStringList({"Trace#", "SP"}));
+    EXPECT_EQ(w->hdrListCkGrid.Check(rowOf("SP"), 0), int(Qt::Checked));
+    EXPECT_EQ(w->hdrListCkGrid.Check(rowOf("CDP"), 0), int(Qt::Unchecked));
+}
+
+TEST_F(HdrView, CheckAllAndNone)
+{
+    openKnown();
+    const int n = w->sfile()->ThCount();
+    ASSERT_EQ(n, 77);
+    ASSERT_EQ(w->hdrListCkGrid.RowCount(), 76);
+    ASSERT_EQ(w->trcHdrGrid.RowCount(), 76);
+    EXPECT_EQ(w->hdrListCkGrid.Cell(rowOf("CDP"), 1), "21-24");
+    EXPECT_EQ(w->trcHdrGrid.Cell(rowOf("CDP"), 2), "21-24");
+    EXPECT_EQ(w->trcHdrGrid.Cell(rowOf("CDP"), 1), w->sfile()->THdef(w->sfile()->ThIdx("CDP"))->desc);
+
+    click(ui->btnCkAll);
+    EXPECT_EQ(w->hdrListDtGrid.colCount(), 77);
+    EXPECT_EQ(ui->cbSidx->count(), 77);
+    EXPECT_EQ(w->hdrListDtGrid.colLabel(76), w->sfile()->THdef(76)->name);
+    EXPECT_EQ(w->hdrListDtGrid.rowCount, 50);
+
+    click(ui->btnCkNon);
+    EXPECT_EQ(labels(w->hdrListDtGrid), QStringList({"Trace#"}));
+    EXPECT_EQ(items(ui->cbSidx), QStringList({"Trace#"}));
+    EXPECT_TRUE(w->hdrsTabSet.lists[1].isEmpty());
+}
+
+TEST_F(HdrView, ValueTexts)
+{
+    struct Case {
+        double x;
+        const char* text;
+    };
+    const Case cases[] = {{12.0, "12"}, {12.5, "12.5"}, {1e20, "1e+20"}, {-7.0, "-7"}, {0.0, "0"},
+                          {2147483647.0, "2147483647"}, {2147483648.0, "2.14748e+09"}, {-0.25, "-0.25"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MainWindow::hdrValueText(c.x), c.text) << c.x;
+
+    // Without a file every cell answers 0.
+    EXPECT_EQ(cell(w->hdrListDtGrid, 3, 0), "0");
+
+    openKnown();
+    check("FFID");
+    EXPECT_EQ(cell(w->hdrListDtGrid, 0, 0), "1");
+    EXPECT_EQ(cell(w->hdrListDtGrid, 0, 1), "100");
+    EXPECT_EQ(cell(w->hdrListDtGrid, 49, 0), "50");
+    EXPECT_EQ(cell(w->hdrListDtGrid, 49, 1), "198");
+    // A cell asked again (the next paint) sees a value written meanwhile.
+    ASSERT_TRUE(w->sfile()->Wh(49, "FFID", -12));
+    EXPECT_EQ(cell(w->hdrListDtGrid, 49, 1), "-12");
+    // The grid paints them without a warning.
+    Warnings warnings;
+    ui->hdrsLstTab->setCurrentIndex(0);
+    w->hdrListDtGrid.grab();
+    EXPECT_TRUE(warnings.caught().isEmpty()) << warnings.caught().join("\n").toStdString();
+}
+
+TEST_F(HdrView, TraceNumberSearchGoesStraightToTheRow)
+{
+    openKnown();
+    ASSERT_EQ(ui->cbSidx->currentText(), "Trace#");
+    typeInto(ui->cbSval, "10");
+    click(ui->btnSbin);
+    EXPECT_FALSE(jobsRunning(w->sfile()));
+    EXPECT_EQ(w->hdrListDtGrid.curRow, 9);
+    EXPECT_FALSE(ui->btnSstop->isEnabled());
+
+    // Past the end: the last row.
+    typeInto(ui->cbSval, "1e9");
+    click(ui->btnSbin);
+    EXPECT_EQ(w->hdrListDtGrid.curRow, 49);
+
+    // There is no trace 0 or below: nothing is searched and nothing moves.
+    for (const char* v : {"0", "-3"}) {
+        w->ShowProgress("", -1);
+        typeInto(ui->cbSval, v);
+        click(ui->btnSbin);
+        EXPECT_FALSE(jobsRunning(w->sfile())) << v;
+        EXPECT_FALSE(ui->btnSstop->isEnabled()) << v;
+        EXPECT_EQ(status(), "Trace Not Found") << v;
+        EXPECT_EQ(w->hdrListDtGrid.curRow, 49) << v;
+    }
+
+    // A value that does not read does nothing at all.
+    w->ShowProgress("kept", -1);
+    typeInto(ui->cbSval, "ten");
+    click(ui->btnSbin);
+    EXPECT_EQ(status(), "kept");
+    EXPECT_EQ(w->hdrListDtGrid.curRow, 49);
+    EXPECT_EQ(ui->cbSval->findText("ten"), -1);
+}
+
+TEST_F(HdrView, SearchesByHeaderValue)
+{
+    openKnown();
+    check("FFID");
+    check("CDP");
+    struct Case {
+        const char* button;  // btnSbin, btnSfwd or btnSbkw
+        const char* hdr;
+        const char* sign;
+        const char* value;
+        qint64 from;   // current row before the search
+        qint64 found;  // -1: not found
+    };
+    const Case cases[] = {
+        {"btnSbin", "FFID", "=", "140", 0, 20},
+        {"btnSbin", "FFID", "=", "141", 3, -1},  // between two stored values
+        {"btnSfwd", "FFID", "=", "160", 5, 30},
+        {"btnSfwd", "FFID", "=", "110", 30, -1},  // behind the start
+        {"btnSbkw", "FFID", "=", "110", 40, 5},
+        {"btnSbkw", "FFID", "=", "110", 5, 5},    // the start trace counts
+        {"btnSfwd", "FFID", "+", "6", 10, 13},    // 120 + 6
+        {"btnSbkw", "FFID", "-", "4", 10, 8},     // 120 - 4
+        {"btnSfwd", "CDP", "=", "8", 0, 11},
+        {"btnSbkw", "CDP", "=", "8", 40, 12},
+        // The sign is handed to the search as shown: "≠" finds the nearest
+        // trace whose value differs.
+        {"btnSfwd", "CDP", "\u2260", "7", 2, 11},
+        {"btnSbkw", "CDP", "\u2260", "7", 40, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + c.hdr + " " + c.sign + " " + c.value);
+        w->hdrListDtGrid.setCurCell(c.from, -1);
+        w->ShowProgress("old", -1);
+        QAbstractButton* b = w->findChild<QPushButton*>(c.button);
+        ASSERT_NE(b, nullptr);
+        ui->cbSidx->setCurrentText(c.hdr);
+        ui->cbSsign->setCurrentText(QString::fromUtf8(c.sign));
+        typeInto(ui->cbSval, c.value);
+        click(b);
+        // While it runs only the stop button is on.
+        EXPECT_TRUE(ui->btnSstop->isEnabled());
+        EXPECT_FALSE(ui->btnSbin->isEnabled());
+        EXPECT_FALSE(ui->btnSfwd->isEnabled());
+        EXPECT_FALSE(ui->btnSbkw->isEnabled());
+        ASSERT_TRUE(waitFor([&] { return !ui->btnSstop->isEnabled(); }));
+        EXPECT_TRUE(ui->btnSbin->isEnabled());
+        EXPECT_TRUE(ui->btnSfwd->isEnabled());
+        if (c.found >= 0) {
+            EXPECT_EQ(w->hdrListDtGrid.curRow, c.found);
+            EXPECT_EQ(status(), "");
+        } else {
+            EXPECT_EQ(w->hdrListDtGrid.curRow, c.from);
+            EXPECT_EQ(status(), "Trace Not Found");
+        }
+    }
+}
+
+TEST_F(HdrView, StoppedSearch)
+{
+    // One million traces, the only hit on the last one: a forward search
+    // that is not stopped ends there.
+    const long long nt = 1000000;
+    const QString big = path("big.sgy");
+    ASSERT_TRUE(writeSparseSgy(big, nt, 1, {nt - 1}, [](long long, unsigned char* h) { put4(h, 9, 5); }));
+    open(big);
+    ASSERT_EQ(w->sfile()->Nt(), nt);
+    check("FFID");
+    ui->cbSidx->setCurrentText("FFID");
+    typeInto(ui->cbSval, "5");
+    click(ui->btnSfwd);
+    ASSERT_TRUE(ui->btnSstop->isEnabled());
+    click(ui->btnSstop);
+    ASSERT_TRUE(waitFor([&] { return !ui->btnSstop->isEnabled(); }));
+    EXPECT_EQ(status(), "Trace Not Found");
+    EXPECT_EQ(w->hdrListDtGrid.curRow, -1);
+    EXPECT_TRUE(ui->btnSfwd->isEnabled());
+
+    // The bisection of a file whose first and last values differ finds it.
+    click(ui->btnSbin);
+    ASSERT_TRUE(waitFor([&] { return !ui->btnSstop->isEnabled(); }));
+    EXPECT_EQ(w->hdrListDtGrid.curRow, nt - 1);
+}
+
+TEST_F(HdrView, SearchedValuesAreKeptOnce)
+{
+    openKnown();
+    check("FFID");
+    ui->cbSidx->setCurrentText("FFID");
+    const QStringList before = items(ui->cbSval);
+    ASSERT_EQ(before, QStringList({"1"}));
+    for (const char* v : {"140", "1", "140", "160"}) {
+        typeInto(ui->cbSval, v);
+        click(ui->btnSbin);
+        ASSERT_TRUE(waitFor([&] { return !ui->btnSstop->isEnabled(); }));
+    }
+    EXPECT_EQ(items(ui->cbSval), QStringList({"1", "140", "160"}));
+}
+
+TEST_F(HdrView, FirstAndLastRow)
+{
+    file = writeSgy(path("long.sgy"), 5000, 2, [](int, unsigned char*) {});
+    open(file);
+    click(ui->btnLastTr);
+    EXPECT_EQ(w->hdrListDtGrid.curRow, 4999);
+    click(ui->btnFirstTr);
+    EXPECT_EQ(w->hdrListDtGrid.curRow, 0);
+}
+
+} // namespace
