@@ -2,8 +2,8 @@
 #include "ui_axisdialog.h"
 
 #include <QHeaderView>
-#include <QVBoxLayout>
 
+#include "gridhost.h"
 #include "hdrdef.h"
 #include "mystringtable.h"
 
@@ -13,10 +13,7 @@ void hostGrid(MyStringTable* grid, QWidget* host)
 {
     grid->horizontalHeader()->hide();
     grid->verticalHeader()->hide();
-    auto* lay = new QVBoxLayout(host);
-    lay->setContentsMargins(1, 1, 1, 1);
-    lay->setSpacing(1);
-    lay->addWidget(grid);
+    hostAlone(grid, host);
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 #include "ui_edithdrdialog.h"
 
 #include <QHeaderView>
-#include <QVBoxLayout>
 
+#include "gridhost.h"
 #include "hdrdef.h"
 #include "mystringtable.h"
 #include "seistrexpr.h"
@@ -33,10 +33,29 @@ void setupGrid(MyStringTable* grid, QWidget* host)
     grid->setColWidth(0, 65);
     grid->setColWidth(1, 0);
     grid->verticalHeader()->hide();
-    auto* lay = new QVBoxLayout(host);
-    lay->setContentsMargins(1, 1, 1, 1);
-    lay->setSpacing(1);
-    lay->addWidget(grid);
+    hostAlone(grid, host);
+}
+
+// The definitions of a set that belong to a grid (built-in or the user's),
+// one row each, in the list's order.
+void fillGrid(MyStringTable* grid, int key, bool builtIn)
+{
+    const auto& sets = std::as_const(TraceHdrsSet.sets);
+    const auto it = sets.constFind(key);
+    QList<const TrHdrDef*> rows;
+    if (it != sets.cend())
+        for (const TrHdrDef& d : it->list)
+            if ((d.origin == 0) == builtIn)
+                rows.append(&d);
+    grid->setRowCount(int(rows.size()), true);
+    for (int row = 0; row < rows.size(); ++row) {
+        const TrHdrDef& d = *rows[row];
+        grid->setCell(row, 0, d.name);
+        grid->setCell(row, 1, d.desc);
+        grid->setTag(row, 0, d.pos);
+        grid->setTag(row, 1, d.fmt);
+        grid->setData(row, 1, d.expr.ExprString());
+    }
 }
 
 } // namespace
@@ -131,59 +150,9 @@ int EditHdrDialog::findrow(QString name)
     return -1;
 }
 
-void EditHdrDialog::FillHdrGrid()
-{
-    const auto& sets = std::as_const(TraceHdrsSet.sets);
-    const auto it = sets.constFind(curSet);
-    if (it == sets.cend()) {
-        hdrGrid->setRowCount(0, true);
-        return;
-    }
-    const QList<TrHdrDef>& defs = it->list;
-    int n = 0;
-    for (const TrHdrDef& d : defs)
-        if (d.origin != 0)
-            ++n;
-    hdrGrid->setRowCount(n, true);
-    int row = 0;
-    for (const TrHdrDef& d : defs) {
-        if (d.origin == 0)
-            continue;
-        hdrGrid->setCell(row, 0, d.name);
-        hdrGrid->setCell(row, 1, d.desc);
-        hdrGrid->setTag(row, 0, d.pos);
-        hdrGrid->setTag(row, 1, d.fmt);
-        hdrGrid->setData(row, 1, d.expr.ExprString());
-        ++row;
-    }
-}
+void EditHdrDialog::FillHdrGrid() { fillGrid(hdrGrid, curSet, false); }
 
-void EditHdrDialog::FillInsGrid()
-{
-    const auto& sets = std::as_const(TraceHdrsSet.sets);
-    const auto it = sets.constFind(curSet);
-    if (it == sets.cend()) {
-        insGrid->setRowCount(0, true);
-        return;
-    }
-    const QList<TrHdrDef>& defs = it->list;
-    int n = 0;
-    for (const TrHdrDef& d : defs)
-        if (d.origin == 0)
-            ++n;
-    insGrid->setRowCount(n, true);
-    int row = 0;
-    for (const TrHdrDef& d : defs) {
-        if (d.origin != 0)
-            continue;
-        insGrid->setCell(row, 0, d.name);
-        insGrid->setCell(row, 1, d.desc);
-        insGrid->setTag(row, 0, d.pos);
-        insGrid->setTag(row, 1, d.fmt);
-        insGrid->setData(row, 1, d.expr.ExprString());
-        ++row;
-    }
-}
+void EditHdrDialog::FillInsGrid() { fillGrid(insGrid, curSet, true); }
 
 // The row whose values the fields hold: the grid's current row when it is
 // also selected. Focus coming back to the grid makes its first row current
