@@ -3,10 +3,7 @@
 // and the single-value editor of the View tab.
 #include "hdrtest.h"
 
-#include <QApplication>
 #include <QMenu>
-#include <QMessageBox>
-#include <QTimer>
 
 using namespace hdrtest;
 
@@ -30,7 +27,7 @@ protected:
 
     void openValues(int nt = 20)
     {
-        file = writeSgy(path("vals.sgy"), nt, 4, values);
+        file = sgyFile("vals.sgy", nt, 4, values);
         ASSERT_FALSE(file.isEmpty());
         original = fileBytes(file);
         open(file);
@@ -359,21 +356,8 @@ TEST_F(HdrChange, SingleValueWriteFailureSaysSo)
     // The file shrinks under the window: the trace is gone.
     ASSERT_TRUE(QFile::resize(file, 3600));
 
-    QString title, text;
-    QMessageBox::StandardButtons buttons;
-    QTimer::singleShot(0, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        title = box->windowTitle();
-        text = box->text();
-        buttons = box->standardButtons();
-        box->button(QMessageBox::Discard)->click();
-    });
-    click(ui->btnUpdTrh);
-    EXPECT_EQ(title, "Error");
-    EXPECT_EQ(text, "Cannot Update Trace Header");
-    EXPECT_EQ(buttons, QMessageBox::StandardButtons(QMessageBox::Discard));
+    const QStringList boxes = withAnswers({}, [&] { click(ui->btnUpdTrh); });
+    EXPECT_EQ(boxes, QStringList({"Error|Cannot Update Trace Header|1 Discard"}));
     EXPECT_EQ(fileBytes(file).size(), 3600);
     EXPECT_EQ(ui->cbEnval->findText("77"), -1);
 }

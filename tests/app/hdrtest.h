@@ -4,68 +4,19 @@
 #ifndef VEMLOR_TESTS_HDRTEST_H
 #define VEMLOR_TESTS_HDRTEST_H
 
-#include "vemlortest.h"
+#include "windowtest.h"
 
-#include "../seis/seisfixture.h"
-
-#include "mainwindow.h"
-
-#include <QAbstractButton>
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenu>
-#include <QPushButton>
-#include <QTabWidget>
-#include <QSettings>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QThread>
 
 #include <segyio/segy.h>
 
+#include <climits>
 #include <functional>
-#include <memory>
-#include <type_traits>
-#include <utility>
 
 namespace hdrtest {
-
-// Every Qt warning while it lives.
-class Warnings {
-public:
-    Warnings() : previous(qInstallMessageHandler(&Warnings::handler)) { list().clear(); }
-    ~Warnings() { qInstallMessageHandler(previous); }
-    QStringList caught() const { return list(); }
-
-private:
-    static QStringList& list()
-    {
-        static QStringList l;
-        return l;
-    }
-    static void handler(QtMsgType type, const QMessageLogContext&, const QString& msg)
-    {
-        if (type != QtDebugMsg && type != QtInfoMsg)
-            list().append(msg);
-    }
-    QtMessageHandler previous;
-};
-
-// A big-endian IBM SEG-Y file of nt traces of ns samples; header(i, h) sets
-// the words of trace i.
-inline QString writeSgy(const QString& path, int nt, int ns,
-                        std::function<void(int, unsigned char*)> header)
-{
-    fx::Sgy s;
-    s.nt = nt;
-    s.ns = ns;
-    s.header = std::move(header);
-    return QString::fromStdString(fx::writeFile(path, fx::build(s)));
-}
 
 // The same shape without writing the traces: the file is sized to nt traces
 // and reads as zeros except for the headers set by header(i, h) for the
@@ -123,113 +74,39 @@ inline QByteArray fileBytes(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Runs the event loop until pred holds (false after ms).
-inline bool waitFor(const std::function<bool()>& pred, int ms = 60000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-// The form's widgets the tests use, found by their object names.
-struct Form {
-    explicit Form(QObject* w)
-    {
-        auto get = [w](auto*& p, const char* name) {
-            p = w->findChild<std::remove_reference_t<decltype(*p)>*>(name);
-            EXPECT_NE(p, nullptr) << name;
-        };
-        get(SeisTab, "SeisTab");
-        get(hdrsLstTab, "hdrsLstTab");
-        get(HdrBox, "HdrBox");
-        get(dirGroup, "dirGroup");
-        get(HeBox, "HeBox");
-        get(EcBox, "EcBox");
-        get(menuProcessing, "menuProcessing");
-        get(cbSidx, "cbSidx");
-        get(cbSsign, "cbSsign");
-        get(cbSval, "cbSval");
-        get(cbEnval, "cbEnval");
-        get(lbElab, "lbElab");
-        get(edEcval, "edEcval");
-        get(edExpr, "edExpr");
-        for (auto [p, name] : std::initializer_list<std::pair<QPushButton**, const char*>>{
-                 {&btnSbin, "btnSbin"},     {&btnSfwd, "btnSfwd"},       {&btnSbkw, "btnSbkw"},
-                 {&btnSstop, "btnSstop"},   {&btnLastTr, "btnLastTr"},   {&btnFirstTr, "btnFirstTr"},
-                 {&btnCkAll, "btnCkAll"},   {&btnCkNon, "btnCkNon"},     {&btnEdHdr, "btnEdHdr"},
-                 {&btnUpdTrh, "btnUpdTrh"}, {&btnHexp, "btnHexp"},       {&btnNexp, "btnNexp"},
-                 {&btnLexp, "btnLexp"},     {&btnClrExp, "btnClrExp"},   {&btnUpdE, "btnUpdE"},
-                 {&btnUndE, "btnUndE"},     {&btnLastTr_2, "btnLastTr_2"}, {&btnFirstTr_2, "btnFirstTr_2"},
-                 {&btnCkNonE, "btnCkNonE"}, {&axisBtn, "axisBtn"}})
-            get(*p, name);
-        for (auto [p, name] : std::initializer_list<std::pair<QAction**, const char*>>{
-                 {&actionOpen_Directory, "actionOpen_Directory"},
-                 {&actionOpen_File, "actionOpen_File"},
-                 {&actionSave_As, "actionSave_As"},
-                 {&actionLoad_Text_Header_from_File, "actionLoad_Text_Header_from_File"},
-                 {&actionAxes_Setup, "actionAxes_Setup"},
-                 {&actionParameters, "actionParameters"},
-                 {&actionHeader_Editor, "actionHeader_Editor"},
-                 {&actionAbout, "actionAbout"}})
-            get(*p, name);
-    }
-
-    QTabWidget *SeisTab, *hdrsLstTab;
-    QWidget *HdrBox, *dirGroup, *HeBox, *EcBox;
-    QMenu* menuProcessing;
-    QComboBox *cbSidx, *cbSsign, *cbSval, *cbEnval;
-    QLabel* lbElab;
-    QLineEdit *edEcval, *edExpr;
-    QPushButton *btnSbin, *btnSfwd, *btnSbkw, *btnSstop, *btnLastTr, *btnFirstTr, *btnCkAll, *btnCkNon,
-        *btnEdHdr, *btnUpdTrh, *btnHexp, *btnNexp, *btnLexp, *btnClrExp, *btnUpdE, *btnUndE, *btnLastTr_2,
-        *btnFirstTr_2, *btnCkNonE, *axisBtn;
-    QAction *actionOpen_Directory, *actionOpen_File, *actionSave_As, *actionLoad_Text_Header_from_File,
-        *actionAxes_Setup, *actionParameters, *actionHeader_Editor, *actionAbout;
-};
-
-// The real window on an empty settings store of its own.
-class WindowTest : public ::testing::Test {
+// The real window, shown, with the trace-header tables in front.
+class WindowTest : public wt::WindowTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp.filePath("config"));
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, tmp.filePath("config"));
-        qputenv("XDG_CONFIG_HOME", tmp.filePath("config").toLocal8Bit());
-        Warnings warnings;
-        w = std::make_unique<MainWindow>(nullptr);
-        EXPECT_TRUE(warnings.caught().isEmpty()) << warnings.caught().join("\n").toStdString();
+        wt::WindowTest::SetUp();
+        w = build();
+        ui = w->ui;
         w->show();
-        form = std::make_unique<Form>(w.get());
-        ui = form.get();
-        // The header tables, not the section, are what these tests look at.
         ui->SeisTab->setCurrentIndex(1);
     }
 
     void TearDown() override
     {
         stopAllJobs();
-        waitFor([] { return !jobsRunning(); });
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        w.reset();
+        waitIdle();
+        wt::WindowTest::TearDown();
     }
 
-    QString path(const QString& name) const { return tmp.filePath(name); }
+    QString path(const QString& name) const { return QDir(data).filePath(name); }
 
-    // Opens a SEG-Y file as the directory browser does.
-    void open(const QString& file)
+    // A big-endian IBM SEG-Y file of nt traces of ns samples; header(i, h)
+    // sets the words of trace i.
+    QString sgyFile(const QString& name, int nt, int ns, std::function<void(int, unsigned char*)> header)
     {
-        w->seisFileName = file;
-        w->OpenSeisFile(1);
-        QCoreApplication::processEvents();
+        fx::Sgy s;
+        s.nt = nt;
+        s.ns = ns;
+        s.header = std::move(header);
+        return writeSgy(name, s);
     }
+
+    void open(const QString& file) { openFile(file); }
 
     // Clicks the check box of a chooser row.
     static void clickCheck(MyStringTable& grid, int row)
@@ -285,10 +162,8 @@ protected:
 
     QString status() const { return w->msgLabel->text(); }
 
-    QTemporaryDir tmp;
-    std::unique_ptr<MainWindow> w;
-    std::unique_ptr<Form> form;
-    Form* ui = nullptr;
+    MainWindow* w = nullptr;
+    Ui::MainWindow* ui = nullptr;
 };
 
 } // namespace hdrtest

@@ -23,7 +23,7 @@ class HdrView : public WindowTest {
 protected:
     void openKnown(int nt = 50)
     {
-        file = writeSgy(path("known.sgy"), nt, 4, knownValues);
+        file = sgyFile("known.sgy", nt, 4, knownValues);
         ASSERT_FALSE(file.isEmpty());
         open(file);
         ASSERT_EQ(w->sfile()->Nt(), nt);
@@ -79,7 +79,7 @@ TEST_F(HdrView, CheckedRowsMakeTheColumnsAndTheSearchHeaders)
     EXPECT_TRUE(ui->btnSbin->isEnabled());
 
     // A file opened later shows the names that were left checked.
-    open(writeSgy(path("other.sgy"), 3, 4, knownValues));
+    open(sgyFile("other.sgy", 3, 4, knownValues));
     EXPECT_EQ(labels(w->hdrListDtGrid), QStringList({"Trace#", "SP"}));
     EXPECT_EQ(w->hdrListCkGrid.Check(rowOf("SP"), 0), int(Qt::Checked));
     EXPECT_EQ(w->hdrListCkGrid.Check(rowOf("CDP"), 0), int(Qt::Unchecked));
@@ -132,10 +132,10 @@ TEST_F(HdrView, ValueTexts)
     ASSERT_TRUE(w->sfile()->Wh(49, "FFID", -12));
     EXPECT_EQ(cell(w->hdrListDtGrid, 49, 1), "-12");
     // The grid paints them without a warning.
-    Warnings warnings;
+    const int before = int(warnings().size());
     ui->hdrsLstTab->setCurrentIndex(0);
     w->hdrListDtGrid.grab();
-    EXPECT_TRUE(warnings.caught().isEmpty()) << warnings.caught().join("\n").toStdString();
+    EXPECT_EQ(warnings().mid(before), QStringList());
 }
 
 TEST_F(HdrView, TraceNumberSearchGoesStraightToTheRow)
@@ -273,7 +273,7 @@ TEST_F(HdrView, SearchedValuesAreKeptOnce)
 
 TEST_F(HdrView, FirstAndLastRow)
 {
-    file = writeSgy(path("long.sgy"), 5000, 2, [](int, unsigned char*) {});
+    file = sgyFile("long.sgy", 5000, 2, [](int, unsigned char*) {});
     open(file);
     click(ui->btnLastTr);
     EXPECT_EQ(w->hdrListDtGrid.curRow, 4999);
