@@ -72,8 +72,8 @@ struct DensityTrace {
 class DensityIndexCache
 {
 public:
-    static const size_t kMaxTraces = 2048;
-    static const size_t kBudget = size_t(32) << 20;
+    static constexpr size_t kMaxTraces = 2048;
+    static constexpr size_t kBudget = size_t(32) << 20;
 
     // Forgets every trace unless source, generation and gain are those of the
     // traces kept; ns (the source's sample count) sets the number of places.
