@@ -43,6 +43,8 @@ TEST(AboutDialogTest, TextsAsShown)
     QLabel* icon = child<QLabel>(dlg.get(), "label_2");
     EXPECT_EQ(icon->minimumSize(), QSize(48, 48));
     EXPECT_EQ(icon->maximumSize(), QSize(48, 48));
+    ASSERT_FALSE(icon->pixmap().isNull());
+    EXPECT_EQ(icon->pixmap().toImage(), QPixmap(":/images/Tarnwick.png").toImage());
     EXPECT_EQ(child<QLabel>(dlg.get(), "label")->alignment(), Qt::AlignCenter);
 }
 

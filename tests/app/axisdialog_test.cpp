@@ -93,6 +93,10 @@ TEST_F(AxisDialogTest, FormAsBuilt)
     EXPECT_TRUE(dlg->aviGrid->verticalHeader()->isHidden());
     EXPECT_EQ(dlg->selGrid->parentWidget()->objectName(), "selHdrsBox");
     EXPECT_EQ(dlg->aviGrid->parentWidget()->objectName(), "aviHdrsBox");
+    const char* const icons[5][2] = {{"addBtn", "ToLeft"}, {"delBtn", "ToRight"}, {"dellAllBtn", "ToLeftAll"},
+                                     {"upBtn", "ToUp"},    {"downBtn", "ToDn"}};
+    for (const auto& i : icons)
+        EXPECT_TRUE(showsIcon(button(i[0]), QString(":/images/%1.png").arg(i[1]))) << i[0];
     showQuietly(dlg.get());
 }
 

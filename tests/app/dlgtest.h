@@ -122,6 +122,15 @@ void showQuietly(D* d)
     EXPECT_TRUE(left.isEmpty()) << left.join("\n").toStdString();
 }
 
+// Whether a button shows the compiled-in image at path.
+inline bool showsIcon(const QAbstractButton* b, const QString& path)
+{
+    const QIcon expected(path);
+    const QSize size(16, 16);
+    return !b->icon().isNull() && !expected.pixmap(size).isNull() &&
+           b->icon().pixmap(size).toImage() == expected.pixmap(size).toImage();
+}
+
 inline QStringList column0(const MyStringTable* grid)
 {
     QStringList out;

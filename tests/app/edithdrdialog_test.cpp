@@ -159,6 +159,11 @@ TEST_F(EditHdrTest, FormAsBuilt)
     EXPECT_TRUE(button("btnReset")->isHidden());
     EXPECT_EQ(state(), kUnchanged);
     EXPECT_EQ(dlg->curSet, 1);
+    EXPECT_TRUE(showsIcon(button("btnAddItem"), ":/images/add_item.png"));
+    EXPECT_TRUE(showsIcon(button("btnDelItem"), ":/images/delete_item.png"));
+    EXPECT_TRUE(showsIcon(button("insBtn"), ":/images/ToLeft.png"));
+    EXPECT_FALSE(button("btnAddItem")->autoDefault());
+    EXPECT_FALSE(button("insBtn")->autoDefault());
 }
 
 TEST_F(EditHdrTest, ShowFillsBothGridsFromTheSetInUse)

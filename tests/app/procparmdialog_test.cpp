@@ -61,6 +61,10 @@ TEST_F(ProcParmTest, FormAsBuilt)
     EXPECT_EQ(child<QLabel>(dlg.get(), "label_6")->font().pointSize(), 10);
     EXPECT_EQ(child<QLabel>(dlg.get(), "label_7")->font().pointSize(), 8);
     EXPECT_EQ(edit(4)->minimumWidth(), 72);
+    const QPixmap filt = child<QLabel>(dlg.get(), "label")->pixmap();
+    ASSERT_FALSE(filt.isNull());
+    EXPECT_EQ(filt.toImage(), QPixmap(":/images/Filt.png").toImage());
+    showQuietly(dlg.get());
 }
 
 TEST_F(ProcParmTest, ShowTakesTheCallersValuesAgcWinsOverNormalisation)
