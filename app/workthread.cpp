@@ -508,7 +508,20 @@ SaveAsWorker::SaveAsWorker(SeisFile* file, QString out, QString selHdr, int trMi
         if (td.fmt == 0 || !storedField(td.fmt, td.pos, 240))
             continue;
         const int srcFmt = d.fmt == 0 ? 0 : storedField(d.fmt, d.pos, hdrLen) ? d.fmt : -1;
-        fields.append(FieldMap{srcFmt, d.pos, td.fmt, td.pos});
+        // Integers and doubles in the code they are read in come out as the
+        // same bytes, so a big-endian source can be copied as it lies.
+        const bool exact = srcFmt == td.fmt && (srcFmt == 1 || srcFmt == 2 || srcFmt == 12 || srcFmt == 4 ||
+                                                srcFmt == 18);
+        const int size = srcFmt % 10;
+        if (exact && (swap == 1 || size == 1)) {
+            FieldMap* last = fields.isEmpty() ? nullptr : &fields.last();
+            if (last && last->copy > 0 && last->srcPos + last->copy == d.pos && last->dstPos + last->copy == td.pos)
+                last->copy += size;
+            else
+                fields.append(FieldMap{srcFmt, d.pos, td.fmt, td.pos, size});
+        } else {
+            fields.append(FieldMap{srcFmt, d.pos, td.fmt, td.pos, 0});
+        }
     }
     const int k = target.index.value(QStringLiteral("NSMP"), -1);
     if (k >= 0 && k < target.list.size() && storedField(target.list.at(k).fmt, target.list.at(k).pos, 240)) {
@@ -547,6 +560,10 @@ bool SaveAsWorker::writeTrace(int fd, long long i, const unsigned char* raw, int
     unsigned char* o = reinterpret_cast<unsigned char*>(pending.data()) + at;
     std::memset(o, 0, 240);
     for (const FieldMap& m : std::as_const(fields)) {
+        if (m.copy > 0) {
+            std::memcpy(o + m.dstPos - 1, raw + m.srcPos - 1, size_t(m.copy));
+            continue;
+        }
         const double v = m.srcFmt == 0 ? double(i + 1) : m.srcFmt < 0 ? 0.0 : iFmt(m.srcFmt, raw, m.srcPos, swap);
         sFmt(m.dstFmt, o, m.dstPos, v, 1);
     }
@@ -563,6 +580,12 @@ bool SaveAsWorker::writeTrace(int fd, long long i, const unsigned char* raw, int
     const int kind = f->typeIdx();
     const bool plain = (kind == 1 || kind == 2) && held >= n && (f->format == 1 || f->format == 5) &&
                        i2(raw, 169, swap) == 0;
+    unsigned char* d = o + 240;
+    if (plain && f->format == 5 && format == 5 && swap == 1) {
+        // IEEE singles in, the same out: the bytes as they are.
+        std::memcpy(d, raw + 240, size_t(n) * 4);
+        return true;
+    }
     if (plain && f->format == 1)
         ibmf4_n(s, raw + 240, n, swap);
     else if (plain)
@@ -570,7 +593,6 @@ bool SaveAsWorker::writeTrace(int fd, long long i, const unsigned char* raw, int
     else
         for (int j = 0; j < n; ++j)
             s[j] = j < held ? f->GetSample(j, raw) : 0.0f;
-    unsigned char* d = o + 240;
     if (format == 5)
         for (int j = 0; j < n; ++j)
             sieee4(d, 4 * j + 1, s[j], 1);

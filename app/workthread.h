@@ -205,8 +205,12 @@ protected:
     bool CopyTrcByHdr(int fd);
 
 private:
+    // One step of building an output header: copy bytes as stored (copy > 0
+    // bytes, the same value in the same code), or convert a value (srcFmt 0
+    // the trace number, below 0 a value the header does not hold).
     struct FieldMap {
         int srcFmt, srcPos, dstFmt, dstPos;
+        int copy;
     };
     bool chosen(int v) const;
     bool writeTrace(int fd, long long i, const unsigned char* raw, int got);

@@ -1,0 +1,366 @@
+// The background jobs on a generated SEG-Y file of 1,000,000 traces x 250
+// IEEE samples (page cache warm), each against a peer in the same run:
+//   (a) forward trace search that finds nothing  vs segyio segy_traceheader
+//       + segy_get_field over every trace;
+//   (b) delay scan                                vs the same segyio loop on
+//       the delay field;
+//   (c) rewrite of two fields plus its undo       vs segyio reading and
+//       writing the same header words (a rewrite loop and a restore loop;
+//       the ratio to one loop is printed too);
+//   (d) Save As of every trace                    vs cp of the file.
+// Each pair checks that both sides computed the same result. The files live
+// in a temporary folder beside the program and are deleted at the end.
+#include "sgyfile.h"
+#include "util2.h"
+#include "workthread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <segyio/segy.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kNs = 250;
+// VEMLOR_BENCH_TRACES overrides the trace count (for a quick try).
+const long long kNt = qEnvironmentVariableIsSet("VEMLOR_BENCH_TRACES") ? qEnvironmentVariableIntValue("VEMLOR_BENCH_TRACES") : 1000000;
+const int kTraceSize = 240 + 4 * kNs;
+
+std::string gDir;
+std::string gFile;
+
+int cdpOf(long long i) { return int(i % 50000) + 1; }
+int delayOf(long long i) { return int((i * 7) % 1001) - 300; }
+
+bool writeFile(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    std::vector<unsigned char> head(3600, 0);
+    std::memset(head.data(), 0x40, 3200);
+    si2(head.data(), 3200 + 17, 2000, 1);
+    si2(head.data(), 3200 + 21, kNs, 1);
+    si2(head.data(), 3200 + 25, 5, 1);
+    bool ok = std::fwrite(head.data(), 1, head.size(), f) == head.size();
+    std::vector<unsigned char> tr(kTraceSize);
+    for (long long i = 0; i < kNt && ok; ++i) {
+        std::memset(tr.data(), 0, 240);
+        si4(tr.data(), 1, int(i + 1), 1);
+        si4(tr.data(), 17, int(i / 10), 1);
+        si4(tr.data(), 21, cdpOf(i), 1);
+        si2(tr.data(), 109, short(delayOf(i)), 1);
+        si2(tr.data(), 115, kNs, 1);
+        for (int j = 0; j < kNs; ++j)
+            sieee4(tr.data(), 241 + 4 * j, float((j - 125) * 0.5 + double(i % 97)), 1);
+        ok = std::fwrite(tr.data(), 1, tr.size(), f) == tr.size();
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+double seconds(std::chrono::steady_clock::time_point a)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - a).count();
+}
+
+struct Pair {
+    const char* name;
+    double ours = 0, peer = 0, peer1 = 0;  // seconds
+    double aim;                            // largest ours/peer accepted
+    bool same = false;
+};
+std::vector<Pair> gPairs;
+
+// segyio over every trace header: the values of one field.
+struct SegyLoop {
+    segy_file* fp = nullptr;
+    long trace0 = 0;
+    int trsize = 0;
+    explicit SegyLoop(const char* mode)
+    {
+        fp = segy_open(gFile.c_str(), mode);
+        std::vector<char> bin(static_cast<size_t>(segy_binheader_size()));
+        if (fp && segy_binheader(fp, bin.data()) == SEGY_OK) {
+            trace0 = segy_trace0(bin.data());
+            trsize = segy_trsize(segy_format(bin.data()), segy_samples(bin.data()));
+        }
+    }
+    ~SegyLoop()
+    {
+        if (fp)
+            segy_close(fp);
+    }
+};
+
+void runOurs(Worker* w)
+{
+    w->process();
+    delete w;
+}
+
+void BM_SearchNothing(benchmark::State& state)
+{
+    Pair p{"(a) search finding nothing vs segyio header loop", 0, 0, 0, 1.0};
+    for (auto _ : state) {
+        SgyFile f;
+        f.name = gFile;
+        f.setActive(true);
+        int hit = -2;
+        QString fin;
+        auto* w = new TraceFindWorker(&f, 0, "CDP", -7, ">", "=");
+        QObject::connect(w, &TraceFindWorker::efind, [&hit](int t) { hit = t; });
+        QObject::connect(w, &Worker::efin, [&fin](QString m) { fin = m; });
+        auto t0 = std::chrono::steady_clock::now();
+        runOurs(w);
+        p.ours = seconds(t0);
+
+        SegyLoop s("rb");
+        std::vector<char> th(SEGY_TRACE_HEADER_SIZE);
+        long long found = -1;
+        t0 = std::chrono::steady_clock::now();
+        for (long long i = 0; i < kNt && s.fp; ++i) {
+            int32_t v = 0;
+            if (segy_traceheader(s.fp, int(i), th.data(), s.trace0, s.trsize) != SEGY_OK)
+                break;
+            segy_get_field(th.data(), SEGY_TR_ENSEMBLE, &v);
+            if (v == -7) {
+                found = i;
+                break;
+            }
+        }
+        p.peer = seconds(t0);
+        p.same = hit == -2 && found == -1 && fin == "Trace Not Found";
+        state.SetIterationTime(p.ours);
+    }
+    state.counters["traces_per_s"] = double(kNt) / p.ours;
+    state.counters["peer_traces_per_s"] = double(kNt) / p.peer;
+    state.counters["ratio_to_peer"] = p.ours / p.peer;
+    gPairs.push_back(p);
+}
+
+void BM_DelayScan(benchmark::State& state)
+{
+    Pair p{"(b) delay scan vs segyio header loop", 0, 0, 0, 1.0};
+    for (auto _ : state) {
+        SgyFile f;
+        f.name = gFile;
+        f.setActive(true);
+        int lo = 1, hi = -1;
+        auto* w = new DelayScanWorker(&f);
+        QObject::connect(w, &DelayScanWorker::edelay, [&](int a, int b) {
+            lo = a;
+            hi = b;
+        });
+        auto t0 = std::chrono::steady_clock::now();
+        runOurs(w);
+        p.ours = seconds(t0);
+
+        SegyLoop s("rb");
+        std::vector<char> th(SEGY_TRACE_HEADER_SIZE);
+        int plo = 0, phi = 0;
+        t0 = std::chrono::steady_clock::now();
+        for (long long i = 0; i < kNt && s.fp; ++i) {
+            int32_t v = 0;
+            if (segy_traceheader(s.fp, int(i), th.data(), s.trace0, s.trsize) != SEGY_OK)
+                break;
+            segy_get_field(th.data(), SEGY_TR_DELAY_REC_TIME, &v);
+            if (i == 0 || v < plo)
+                plo = v;
+            if (i == 0 || v > phi)
+                phi = v;
+        }
+        p.peer = seconds(t0);
+        p.same = lo == plo && hi == phi && lo == -300 && hi > lo;
+        if (!p.same)
+            std::printf("delay range: ours %d..%d, segyio %d..%d\n", lo, hi, plo, phi);
+        state.SetIterationTime(p.ours);
+    }
+    state.counters["traces_per_s"] = double(kNt) / p.ours;
+    state.counters["peer_traces_per_s"] = double(kNt) / p.peer;
+    state.counters["ratio_to_peer"] = p.ours / p.peer;
+    gPairs.push_back(p);
+}
+
+// CDP and SP of a header as stored (big-endian).
+void fieldsOf(long long i, int& cdp, int& sp)
+{
+    SgyFile f;
+    f.name = gFile;
+    f.setActive(true);
+    cdp = int(f.Rh(i, "CDP"));
+    sp = int(f.Rh(i, "SP"));
+}
+
+void BM_RewriteAndUndo(benchmark::State& state)
+{
+    Pair p{"(c) rewrite of two fields + undo vs segyio read+write", 0, 0, 0, 2.0};
+    for (auto _ : state) {
+        const std::string undo = gDir + "/undo.tmp";
+        QMap<QString, SeisTrExpr> m;
+        m.insert("CDP", SeisTrExpr("N*2"));
+        m.insert("SP", SeisTrExpr("H(21,4)+1"));
+        QString fin1, fin2;
+        bool updatedRight = false;
+        {
+            SgyFile f;
+            f.name = gFile;
+            f.setActive(true);
+            auto* up = new ChangeThExprWorker(&f, m, QString::fromStdString(undo), 0);
+            QObject::connect(up, &Worker::efin, [&fin1](QString s) { fin1 = s; });
+            auto* un = new ChangeThExprWorker(&f, m, QString::fromStdString(undo), 1);
+            QObject::connect(un, &Worker::efin, [&fin2](QString s) { fin2 = s; });
+            auto t0 = std::chrono::steady_clock::now();
+            runOurs(up);
+            const double tUp = seconds(t0);
+            int c = 0, s = 0;
+            fieldsOf(kNt - 1, c, s);
+            updatedRight = c == int(2 * kNt) && s == c + 1;
+            t0 = std::chrono::steady_clock::now();
+            runOurs(un);
+            p.ours = tUp + seconds(t0);
+        }
+        int c0 = 0, s0 = 0;
+        fieldsOf(kNt - 1, c0, s0);
+        const bool restored = c0 == cdpOf(kNt - 1) && s0 == int((kNt - 1) / 10);
+
+        // The same words by segyio: rewrite, then put the old values back.
+        SegyLoop sg("r+b");
+        std::vector<char> th(SEGY_TRACE_HEADER_SIZE);
+        std::vector<int32_t> old(size_t(kNt) * 2);
+        bool ok = sg.fp != nullptr;
+        auto t0 = std::chrono::steady_clock::now();
+        for (long long i = 0; i < kNt && ok; ++i) {
+            ok = segy_traceheader(sg.fp, int(i), th.data(), sg.trace0, sg.trsize) == SEGY_OK;
+            int32_t cdp = 0;
+            segy_get_field(th.data(), SEGY_TR_ENSEMBLE, &cdp);
+            segy_get_field(th.data(), SEGY_TR_ENERGY_SOURCE_POINT, &old[size_t(i) * 2 + 1]);
+            old[size_t(i) * 2] = cdp;
+            segy_set_field(th.data(), SEGY_TR_ENSEMBLE, int32_t(2 * (i + 1)));
+            segy_set_field(th.data(), SEGY_TR_ENERGY_SOURCE_POINT, int32_t(2 * (i + 1) + 1));
+            ok = ok && segy_write_traceheader(sg.fp, int(i), th.data(), sg.trace0, sg.trsize) == SEGY_OK;
+        }
+        segy_flush(sg.fp, false);
+        p.peer1 = seconds(t0);
+        for (long long i = 0; i < kNt && ok; ++i) {
+            ok = segy_traceheader(sg.fp, int(i), th.data(), sg.trace0, sg.trsize) == SEGY_OK;
+            segy_set_field(th.data(), SEGY_TR_ENSEMBLE, old[size_t(i) * 2]);
+            segy_set_field(th.data(), SEGY_TR_ENERGY_SOURCE_POINT, old[size_t(i) * 2 + 1]);
+            ok = ok && segy_write_traceheader(sg.fp, int(i), th.data(), sg.trace0, sg.trsize) == SEGY_OK;
+        }
+        segy_flush(sg.fp, false);
+        p.peer = seconds(t0);
+        p.same = ok && fin1.isEmpty() && fin2 == "Undone" && updatedRight && restored;
+        state.SetIterationTime(p.ours);
+    }
+    state.counters["traces_per_s"] = double(kNt) / p.ours;
+    state.counters["peer_traces_per_s"] = double(kNt) / p.peer;
+    state.counters["ratio_to_peer"] = p.ours / p.peer;
+    gPairs.push_back(p);
+}
+
+void BM_SaveAll(benchmark::State& state)
+{
+    Pair p{"(d) Save As of every trace vs cp", 0, 0, 0, 1.5};
+    for (auto _ : state) {
+        const std::string out = gDir + "/saved.sgy", copy = gDir + "/copy.sgy";
+        SgyFile f;
+        f.name = gFile;
+        f.setActive(true);
+        QString fin = "x";
+        auto* w = new SaveAsWorker(&f, QString::fromStdString(out), "Trace #", 1, int(kNt), 0, 0, 0, 5, false);
+        QObject::connect(w, &Worker::efin, [&fin](QString s) { fin = s; });
+        auto t0 = std::chrono::steady_clock::now();
+        runOurs(w);
+        p.ours = seconds(t0);
+        const std::string cmd = "cp '" + gFile + "' '" + copy + "'";
+        t0 = std::chrono::steady_clock::now();
+        const int rc = std::system(cmd.c_str());
+        p.peer = seconds(t0);
+        // Same size, and the samples of a trace in the middle read alike.
+        SgyFile o;
+        o.name = out;
+        o.setActive(true);
+        bool same = rc == 0 && fin.isEmpty() && getfilesize64(out.c_str()) == getfilesize64(copy.c_str()) &&
+                    o.Nt() == int(kNt);
+        for (long long i : {0LL, kNt / 2, kNt - 1}) {
+            std::vector<float> a(kNs);
+            const float* s = f.Rs(i);
+            if (!s)
+                same = false;
+            else
+                std::memcpy(a.data(), s, sizeof(float) * kNs);
+            const float* b = o.Rs(i);
+            same = same && b && std::memcmp(a.data(), b, sizeof(float) * kNs) == 0 &&
+                   o.Rh(i, "CDP") == f.Rh(i, "CDP");
+        }
+        p.same = same;
+        ::unlink(out.c_str());
+        ::unlink(copy.c_str());
+        state.SetIterationTime(p.ours);
+    }
+    state.counters["traces_per_s"] = double(kNt) / p.ours;
+    state.counters["peer_traces_per_s"] = double(kNt) / p.peer;
+    state.counters["ratio_to_peer"] = p.ours / p.peer;
+    gPairs.push_back(p);
+}
+
+} // namespace
+
+BENCHMARK(BM_SearchNothing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DelayScan)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteAndUndo)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAll)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string exe = n > 0 ? std::string(buf, size_t(n)) : std::string("./x");
+    QTemporaryDir tmp(QString::fromStdString(exe.substr(0, exe.rfind('/')) + "/jobs_bench_XXXXXX"));
+    if (!tmp.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary folder\n");
+        return 1;
+    }
+    gDir = tmp.path().toStdString();
+    gFile = gDir + "/big.sgy";
+    std::printf("generating %lld traces x %d samples (%.2f GB) in %s\n", kNt, kNs,
+                (3600.0 + double(kNt) * kTraceSize) / 1e9, gDir.c_str());
+    if (!writeFile(gFile)) {
+        std::fprintf(stderr, "cannot write %s\n", gFile.c_str());
+        return 1;
+    }
+    // Warm the page cache the same way for every reader.
+    std::system(("cat '" + gFile + "' > /dev/null").c_str());
+
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    std::printf("\n%-56s %12s %12s %8s %6s  %s\n", "job", "ours tr/s", "peer tr/s", "ratio", "aim", "result");
+    int missed = 0;
+    for (const Pair& p : gPairs) {
+        const double r = p.ours / p.peer;
+        const bool met = r <= p.aim;
+        missed += !met || !p.same;
+        std::printf("%-56s %12.0f %12.0f %8.2f %6.1f  %s%s\n", p.name, double(kNt) / p.ours, double(kNt) / p.peer, r,
+                    p.aim, p.same ? "same result" : "RESULTS DIFFER", met ? "" : "  AIM MISSED");
+        if (p.peer1 > 0)
+            std::printf("%-56s %12s %12.0f %8.2f\n", "    (c) against one segyio read+write loop", "",
+                        double(kNt) / p.peer1, p.ours / p.peer1);
+    }
+    std::printf(missed ? "\n%d aim(s) missed or result(s) differ\n" : "\nevery aim met\n", missed);
+    return 0;
+}
