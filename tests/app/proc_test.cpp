@@ -1,0 +1,327 @@
+// Processing hook and trace selection: normalisation, AGC and band-pass as
+// the section draws the traces, the processing dialog round trip, the
+// settings copy read from worker threads, clicks and pointer readout on the
+// section, and the View-tab grid choosing a trace.
+#include "sectiontest.h"
+
+#include "hdrdef.h"
+
+#include <QTabBar>
+
+#include <atomic>
+#include <thread>
+
+using st::rgbOf;
+using st::SectionTest;
+
+namespace {
+
+// Traces of differing size: trace i peaks at (i + 1) * 3.
+double sine(int i, int j)
+{
+    return (i + 1) * 3 * std::sin(j * 0.21 + i);
+}
+
+class ProcTest : public SectionTest {
+protected:
+    // The processing dialog as the user fills it: the five numbers and the
+    // three switches, then OK.
+    void setParameters(const QStringList& numbers, bool filt, bool agc, bool norm)
+    {
+        QTest::mouseClick(win->ui->procParmBtn, Qt::LeftButton);
+        ASSERT_TRUE(win->procDlg.isVisible());
+        const char* edits[] = {"edF1", "edF2", "edF3", "edF4", "edAgcw"};
+        for (int k = 0; k < 5; ++k) {
+            auto* e = win->procDlg.findChild<QLineEdit*>(edits[k]);
+            ASSERT_NE(e, nullptr);
+            e->selectAll();
+            QTest::keyClick(e, Qt::Key_Backspace);
+            QTest::keyClicks(e, numbers[k]);
+        }
+        const std::pair<const char*, bool> boxes[] = {{"ckFilt", filt}, {"ckAgc", agc}, {"ckNorm", norm}};
+        for (const auto& [name, on] : boxes) {
+            auto* b = win->procDlg.findChild<QCheckBox*>(name);
+            ASSERT_NE(b, nullptr);
+            if (b->isChecked() != on) QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+        }
+        QTest::mouseClick(win->procDlg.findChild<QPushButton*>("okButton"), Qt::LeftButton);
+        settle();
+    }
+
+    // Whether every trace is drawn with its samples exactly as stored.
+    bool drawnRaw(int nt)
+    {
+        shot();
+        SeisFile* f = win->src.sfile;
+        for (int i = 0; i < nt; ++i) {
+            const Ttr t = win->src.Tt(i);
+            std::vector<float> drawn(t.smp, t.smp + t.ns);
+            const float* raw = f->Rs(i);
+            if (!raw || drawn != std::vector<float>(raw, raw + t.ns)) return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(ProcTest, NormalisationThenAgcLeaveEveryDrawnTraceWithPeakOne)
+{
+    MainWindow* w = show();
+    open(fixture("sine.sgy", 12, 400, 4000, sine));
+    ASSERT_TRUE(w->ui->ckNorm->isChecked());
+    shot();
+    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(drawnMax(i), 1.0f) << i;
+    std::vector<float> normalised(w->src.Tt(5).smp, w->src.Tt(5).smp + 400);
+
+    QTest::mouseClick(w->ui->ckAgc, Qt::LeftButton);
+    EXPECT_TRUE(w->ui->ckAgc->isChecked());
+    EXPECT_FALSE(w->ui->ckNorm->isChecked());
+    shot();
+    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(drawnMax(i), 1.0f) << i;
+    // Redrawn from traces processed anew: AGC reshapes the trace.
+    EXPECT_NE(std::vector<float>(w->src.Tt(5).smp, w->src.Tt(5).smp + 400), normalised);
+
+    QTest::mouseClick(w->ui->ckNorm, Qt::LeftButton);
+    EXPECT_FALSE(w->ui->ckAgc->isChecked());
+    QTest::mouseClick(w->ui->ckNorm, Qt::LeftButton);  // neither: as stored
+    EXPECT_TRUE(drawnRaw(12));
+    float peak = 0;
+    for (int j = 0; j < 400; ++j) peak = std::max(peak, std::fabs(float(sine(11, j))));
+    EXPECT_FLOAT_EQ(drawnMax(11), peak);
+}
+
+TEST_F(ProcTest, AgcWindowBelowOneSampleLeavesTracesUnscaled)
+{
+    MainWindow* w = show();
+    open(fixture("sine.sgy", 12, 400, 4000, sine));
+    setParameters({"10", "20", "500", "1000", "1"}, false, true, false);  // 1 ms at 4 ms sampling
+    EXPECT_TRUE(w->ui->ckAgc->isChecked());
+    EXPECT_FALSE(w->ui->ckNorm->isChecked());
+    EXPECT_DOUBLE_EQ(w->AgcW, 1.0);
+    EXPECT_TRUE(drawnRaw(12));
+
+    setParameters({"10", "20", "500", "1000", "100"}, false, true, false);  // 25 samples
+    EXPECT_FALSE(drawnRaw(12));
+    for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(drawnMax(i), 1.0f) << i;
+}
+
+TEST_F(ProcTest, BandPassCornersOutOfOrderLeaveTracesUnfiltered)
+{
+    MainWindow* w = show();
+    open(fixture("sine.sgy", 12, 400, 4000, sine));
+    setParameters({"10", "20", "60", "100", "1000"}, true, false, false);
+    EXPECT_TRUE(w->ui->ckFilt->isChecked());
+    EXPECT_DOUBLE_EQ(w->F3, 60.0);
+    EXPECT_FALSE(drawnRaw(12));  // ordered corners do filter
+
+    setParameters({"100", "60", "20", "10", "1000"}, true, false, false);
+    EXPECT_DOUBLE_EQ(w->F1, 100.0);
+    EXPECT_TRUE(drawnRaw(12));
+}
+
+TEST_F(ProcTest, ClickOnATraceSelectsItAndFillsTheTraceTabAClickPastTheLastClearsIt)
+{
+    // A fractional header value: an IEEE float at bytes 233-236.
+    TraceHdrsSet.sets[1].append(TrHdrDef("FRACT", "Fraction", 14, 233, true));
+    MainWindow* w = show();
+    open(fixture("sel.sgy", 8, 50, 4000, [](int i, int j) { return (i + 1) * 100 + j * 0.25; },
+                 [](int i, unsigned char* h) {
+                     fx::put4(h, 21, 1000 + i, 1);
+                     fx::put4(h, 233, fx::floatBits(2.5f + i), 1);
+                 }));
+    if (w->ui->ckColor->isChecked()) QTest::mouseClick(w->ui->ckColor, Qt::LeftButton);
+    if (w->ui->ckGray->isChecked()) QTest::mouseClick(w->ui->ckGray, Qt::LeftButton);
+    if (!w->ui->ckWiggle->isChecked()) QTest::mouseClick(w->ui->ckWiggle, Qt::LeftButton);
+    typeInto(w->ui->edTr, "1");
+    typeInto(w->ui->edTm, "20");
+    ASSERT_FALSE(w->sect.DispCol());
+
+    // Columns that hold a pure blue pixel.
+    auto blueColumns = [&] {
+        const QImage img = shot();
+        std::vector<int> cols;
+        for (int x = 0; x < img.width(); ++x)
+            for (int y = 0; y < img.height(); ++y)
+                if (rgbOf(img, x, y) == QColor(0, 0, 255)) {
+                    cols.push_back(x);
+                    break;
+                }
+        return cols;
+    };
+    EXPECT_TRUE(blueColumns().empty());
+
+    click(QPoint(column(3) + 4, 30));
+    EXPECT_EQ(w->sect.selTrace, 3);
+    const std::vector<int> blue = blueColumns();
+    ASSERT_FALSE(blue.empty());
+    const int spacing = column(4) - column(3);
+    for (int x : blue) {
+        EXPECT_GE(x, column(3));
+        EXPECT_LE(x, column(3) + spacing + 2);
+    }
+    const QString title = QString("Trace# %1").arg(int(w->src.sfile->Th(3LL, 0)));
+    EXPECT_EQ(w->trcLabel->text(), title);
+    EXPECT_EQ(w->ui->InfoTab->tabText(2), title);
+    EXPECT_EQ(w->hdrListDtGrid.curRow, 3);
+
+    const TrHdrDefList& defs = TraceHdrsSet.sets[1];
+    ASSERT_EQ(w->trcHdrGrid.RowCount(), defs.list.size() - 1);
+    int checked = 0;
+    for (int r = 0; r < w->trcHdrGrid.RowCount(); ++r) {
+        const QString name = defs.list[r + 1].name;
+        if (name == "CDP") {
+            EXPECT_EQ(w->trcHdrGrid.Cell(r, 0), "1003");
+            ++checked;
+        } else if (name == "FRACT") {
+            EXPECT_EQ(w->trcHdrGrid.Cell(r, 0), "5.5");
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2);
+    ASSERT_EQ(w->trcDatGrid.RowCount(), 50);
+    EXPECT_EQ(w->trcDatGrid.Cell(0, 0), "0");
+    EXPECT_EQ(w->trcDatGrid.Cell(7, 0), "7");
+    EXPECT_EQ(w->trcDatGrid.Cell(7, 1), "28");
+    EXPECT_EQ(w->trcDatGrid.Cell(0, 2), "    400.00");
+    EXPECT_EQ(w->trcDatGrid.Cell(7, 2), "    401.75");
+    EXPECT_EQ(w->trcDatGrid.Cell(49, 2), "    412.25");
+
+    // Past the last trace, still on the view, then beyond the view.
+    const QPoint pastLast(column(7) + spacing * 3 / 4, 30);
+    ASSERT_LT(pastLast.x(), w->sectView.width());
+    click(pastLast);
+    EXPECT_EQ(w->sect.selTrace, -1);
+    EXPECT_TRUE(blueColumns().empty());
+    for (int r = 0; r < w->trcHdrGrid.RowCount(); ++r) EXPECT_EQ(w->trcHdrGrid.Cell(r, 0), "") << r;
+    EXPECT_EQ(w->ui->InfoTab->tabText(2), "Trace");
+    EXPECT_EQ(w->trcLabel->text(), title);  // kept
+    EXPECT_EQ(w->trcDatGrid.Cell(7, 2), "    401.75");
+
+    click(QPoint(column(2), 30));
+    EXPECT_EQ(w->sect.selTrace, 2);
+    typeInto(w->ui->edTr, "10");  // the view is now narrower than its scroll area
+    QWidget* vp = w->sectScroll->viewport();
+    const QPoint beyond = w->sectView.geometry().topRight() + QPoint(20, 10);
+    ASSERT_LT(beyond.x(), vp->width());
+    QTest::mouseClick(vp, Qt::LeftButton, {}, beyond);
+    settle();
+    EXPECT_EQ(w->sect.selTrace, -1);
+}
+
+TEST_F(ProcTest, PointerReadoutShowsTimeInWholeMillisecondsAndTheTraceUnderIt)
+{
+    MainWindow* w = show();
+    open(fixture("sel.sgy", 8, 50, 4000, sine));
+    typeInto(w->ui->edTr, "1");
+    typeInto(w->ui->edTm, "20");
+    // Row r of the view lies at r / (pixels per millimetre x zoom x 10 mm/s)
+    // seconds; the readout rounds it to whole milliseconds.
+    auto ms = [&](int r) { return Round(1000.0 * r / (w->sectView.pxmmY * w->sectView.zoomY * 10)); };
+    mouse(QEvent::MouseMove, QPoint(column(5) + 2, 28));
+    EXPECT_EQ(w->timeLabel->text(), QString("Time= %1").arg(ms(28)));
+    EXPECT_EQ(w->trcLabel->text(), QString("Trace# %1").arg(int(w->src.sfile->Th(5LL, 0))));
+    mouse(QEvent::MouseMove, QPoint(column(0) - (column(1) - column(0)) * 3 / 4, 77));
+    EXPECT_EQ(w->trcLabel->text(), "Trace# ");
+    EXPECT_EQ(w->timeLabel->text(), QString("Time= %1").arg(ms(77)));
+    EXPECT_NE(ms(28), ms(77));
+    EXPECT_EQ(w->sect.selTrace, -1);  // moving selects nothing
+}
+
+TEST_F(ProcTest, ChoosingAViewTabRowCentresTheSectionOnThatTrace)
+{
+    MainWindow* w = show();
+    open(fixture("rows.sgy", 200, 50, 4000, sine));
+    typeInto(w->ui->edTr, "1");
+    const double zx = w->sectView.zoomX;
+
+    QTabBar* tabs = w->ui->SeisTab->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(w->ui->SeisTab->currentIndex(), 1);
+    settle();
+    auto* body = w->hdrListDtGrid.findChild<MyHtWidget*>();
+    ASSERT_NE(body, nullptr);
+    int col = -1;
+    qint64 row = -1;
+    QPoint at;
+    for (int y = 2; y < body->height() && row < 10; y += 3) {
+        at = QPoint(20, y);
+        body->xy2cr(at.x(), at.y(), col, row);
+    }
+    ASSERT_GE(row, 10);
+    body->setFocus();  // the scale edit has lost the focus (and reported so) before the click
+    settle();
+    const int entries = w->zoomHist.size();
+    QTest::mouseClick(body, Qt::LeftButton, {}, at);
+    settle();
+    EXPECT_EQ(w->zoomHist.size(), entries + 1);
+    const int afterChoice = w->zoomHist.size();
+    EXPECT_EQ(w->sect.selTrace, int(row));
+    EXPECT_EQ(w->hdrListDtGrid.curRow, row);
+
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    settle();
+    const int W = w->sectScroll->width();
+    const int px = Trunc((double(row) + 1) * w->sectView.pxmmX * zx);
+    ASSERT_GT(px - W / 2, 0);
+    EXPECT_EQ(w->sectScroll->horizontalScrollBar()->value(), px - W / 2);
+    EXPECT_EQ(w->hdrsScroll->horizontalScrollBar()->value(), px - W / 2);
+    EXPECT_DOUBLE_EQ(w->sectView.zoomX, zx);
+
+    // Back through the entry the choice pushed (and any scroll reports of
+    // the page being shown again).
+    while (w->zoomHist.size() >= afterChoice) QTest::mouseClick(w->ui->zoomPreBtn, Qt::LeftButton);
+    EXPECT_EQ(w->sectScroll->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(w->sect.selTrace, int(row));
+}
+
+// The hook runs in whichever thread reads a trace into its record; here a
+// reader thread and trace searches read through the cache while the user
+// flips the switches (each flip empties the cache). Filter or not, AGC or
+// normalisation is always on, so every trace must come out with peak 1.
+TEST_F(ProcTest, WorkerThreadsReadTheSwitchesSafelyWhileTheyChange)
+{
+    MainWindow* w = show();
+    const int nt = 3000;
+    open(fixture("many.sgy", nt, 200, 4000, sine));
+    SeisFile* f = w->src.sfile;
+    std::atomic<bool> done{false};
+    std::atomic<int> reads{0}, bad{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            for (int i = 0; i < nt && !done.load(); i += 7) {
+                const Ttr t = f->Tt(i);
+                if (!t.smp || MaxAmp(t.smp, t.ns) != 1.0f) bad.fetch_add(1);
+                reads.fetch_add(1);
+            }
+        }
+    });
+    int searches = 0;
+    for (int flip = 0; flip < 60; ++flip) {
+        // Switching one of AGC and normalisation on switches the other off.
+        QTest::mouseClick(w->ui->ckAgc->isChecked() ? w->ui->ckNorm : w->ui->ckAgc, Qt::LeftButton);
+        if (flip % 3 == 0) QTest::mouseClick(w->ui->ckFilt, Qt::LeftButton);
+        EXPECT_NE(w->ui->ckAgc->isChecked(), w->ui->ckNorm->isChecked());
+        if (flip % 10 == 0) {
+            auto* thread = new QThread;
+            auto* find = new TraceFindWorker(f, (flip * 37) % nt, "CDP", -1, ">", "=");
+            find->moveToThread(thread);
+            QObject::connect(thread, &QThread::started, find, &Worker::process);
+            QObject::connect(find, &Worker::finished, thread, &QThread::quit);
+            QObject::connect(find, &Worker::finished, find, &QObject::deleteLater);
+            QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+            thread->start();
+            ++searches;
+        }
+        shot();
+        QTest::qWait(2);
+    }
+    done = true;
+    reader.join();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(searches, 6);
+    EXPECT_GT(reads.load(), 1000);
+    EXPECT_EQ(bad.load(), 0);
+    shot();
+    for (int i = 0; i < nt; i += 97) EXPECT_FLOAT_EQ(drawnMax(i), 1.0f) << i;
+}
