@@ -277,7 +277,8 @@ bool checkPixels()
     return ok;
 }
 
-// Collects the mean time per frame of each benchmark to print the ratios.
+// Collects the mean processor time per frame of each benchmark to print the
+// ratios.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -285,7 +286,9 @@ public:
     std::map<std::string, double> ms;
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // Processor time of the one thread: on a machine shared with other
+        // work the wall time also counts the waits for a processor.
+        for (const Run& r : runs) ms[r.benchmark_name()] = r.GetAdjustedCPUTime();
         ConsoleReporter::ReportRuns(runs);
     }
 };

@@ -1008,9 +1008,28 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
                 pickChunks.push_back(k);
             }
         }
+        uint32_t* const top = bits + (std::ptrdiff_t)(rowLo - oy) * stride + cmin;
+        // Where every column of the group takes the next slot's index (one
+        // column per trace), a row's indices are a run of the block itself.
+        int64_t direct = -1;
+        if (whole && wideOps.empty() && !pickChunks.empty()) {
+            direct = pickChunks[0].base - pickChunks[0].out;
+            for (size_t k = 0; k < pickChunks.size() && direct >= 0; ++k) {
+                const density::PickChunk& c = pickChunks[k];
+                const size_t len = std::min<size_t>(64, span - (size_t)c.out);
+                const uint64_t all = len == 64 ? ~(uint64_t)0 : (((uint64_t)1 << len) - 1);
+                bool run = c.mask == all && c.base - c.out == direct;
+                for (size_t i = 0; i < len && run; ++i) run = pickPerm[64 * k + i] == i;
+                if (!run) direct = -1;
+            }
+        }
         lineIdx.resize(span + 64);
         uint8_t* line = lineIdx.data();
-        uint32_t* const top = bits + (std::ptrdiff_t)(rowLo - oy) * stride + cmin;
+        if (direct >= 0) {
+            for (size_t j = 0; j < rows; ++j)
+                density::paintIndices(rowIdx[j] + direct, span, palette, nullptr, top + (std::ptrdiff_t)j * stride);
+            continue;
+        }
         for (size_t j = 0; j < rows; ++j) {
             const uint8_t* m = rowIdx[j];
             for (const DensityOp& o : wideOps) {

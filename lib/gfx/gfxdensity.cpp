@@ -74,40 +74,36 @@ void colourIndexRunSse2(const float* amp, size_t n, double gain, uint8_t* out)
     }
     colourIndexTail(amp, i, n, gain, out);
 }
-// Sixteen indices in float where that gives the indices of the products in
-// double: the two products differ by less than 2e-5 while the index is not
-// saturated (|amp * gain| <= 130), so they round alike unless the float one
-// lies within 1e-4 of a half; such a group (rare) is done in double. False
-// for gains too large or too small for a float, which the caller does in
-// double throughout.
+// Sixteen indices at a time in float, where that gives the indices of the
+// products in double: the two products differ by less than 2e-5 while the
+// index is not saturated (|amp * gain| <= 130), so they round alike unless
+// the float one lies within 1e-4 of a half; such a group (rare), or one
+// holding NaN, is done in double. Clamped to -128 .. 127 first, which
+// saturates at the same indices as the clamps of the scalar rule, the
+// rounded value plus 128 is the index. Gains too large or too small for a
+// float are done in double throughout (floatGain).
 #define VEMLOR_AVX512F __attribute__((target("avx512f,avx512vl,avx512bw")))
 
 VEMLOR_AVX512F void colourIndexRunAvx512(const float* amp, size_t n, double gain, uint8_t* out)
 {
-    const float gf = (float)gain;
-    const __m512 g = _mm512_set1_ps(gf), lim = _mm512_set1_ps(200.0f), half = _mm512_set1_ps(0.5f);
-    const __m512 near = _mm512_set1_ps(1e-4f);
-    const __m512i absMask = _mm512_set1_epi32(0x7FFFFFFF);
-    auto absolute = [absMask](__m512 v) VEMLOR_AVX512F {
-        return _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(v), absMask));
-    };
-    const __m512i mid = _mm512_set1_epi32(128), zero = _mm512_setzero_si512();
+    const __m512 g = _mm512_set1_ps((float)gain), lo = _mm512_set1_ps(-128.0f), hi = _mm512_set1_ps(127.0f);
+    const __m512 edge = _mm512_set1_ps(0.5f - 1e-4f);
+    const __m512i absMask = _mm512_set1_epi32(0x7FFFFFFF), mid = _mm512_set1_epi32(128);
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
-        __m512 p = _mm512_mul_ps(_mm512_loadu_ps(amp + i), g);
-        p = _mm512_maskz_mov_ps(_mm512_cmp_ps_mask(p, p, _CMP_ORD_Q), p);
-        p = _mm512_max_ps(_mm512_min_ps(p, lim), _mm512_sub_ps(_mm512_setzero_ps(), lim));
-        const __m512 a = absolute(p);
-        const __m512 f = _mm512_sub_ps(a, _mm512_roundscale_ps(a, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC));
-        const __mmask16 close = _mm512_cmp_ps_mask(absolute(_mm512_sub_ps(f, half)), near, _CMP_LT_OQ);
-        if (close) {
+        const __m512 p = _mm512_mul_ps(_mm512_loadu_ps(amp + i), g);
+        // A NaN product passes both clamps (they return their second operand
+        // when one is NaN) and fails the distance test.
+        const __m512 c = _mm512_min_ps(hi, _mm512_max_ps(lo, p));
+        const __m512 r = _mm512_roundscale_ps(c, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        const __m512 d = _mm512_castsi512_ps(_mm512_and_si512(_mm512_castps_si512(_mm512_sub_ps(c, r)), absMask));
+        const __mmask16 odd = _mm512_cmp_ps_mask(d, edge, _CMP_NLE_UQ);
+        if (odd) {
             colourIndexTail(amp, i, i + 16, gain, out);
             continue;
         }
-        __m512i r = _mm512_cvttps_epi32(_mm512_add_ps(a, half));
-        r = _mm512_mask_sub_epi32(r, _mm512_cmp_ps_mask(p, _mm512_setzero_ps(), _CMP_LT_OQ), zero, r);
-        r = _mm512_max_epi32(_mm512_add_epi32(r, mid), zero);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm512_cvtusepi32_epi8(r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                         _mm512_cvtepi32_epi8(_mm512_add_epi32(_mm512_cvtps_epi32(r), mid)));
     }
     colourIndexTail(amp, i, n, gain, out);
 }
