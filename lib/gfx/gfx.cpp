@@ -763,6 +763,8 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
     densityGroups.clear();
     densityOps.clear();
     slotTraces.clear();
+    slotInfo.clear();
+    DensityTrace lastInfo;
     bool haveLast = false, lastValid = false;
     int64_t lastTrace = 0;
     size_t lastSlot = 0;
@@ -772,12 +774,15 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
         size_t used = 0;
         if (haveLast) {  // the chain goes on from the last trace of the previous group
             slotTraces.push_back(lastTrace);
+            slotInfo.push_back(lastInfo);
             lastSlot = 0;
             used = 1;
         }
         auto slotOf = [&](int64_t t, bool& valid) -> int {
             if (!(haveLast && t == lastTrace)) {
-                lastValid = indices(t).hdr;
+                lastInfo = indices(t);
+                lastValid = lastInfo.hdr;
+                slotInfo.push_back(lastInfo);
                 lastSlot = used++;
                 slotTraces.push_back(t);
                 lastTrace = t;
@@ -842,6 +847,15 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
         if (grp.opsEnd > grp.opsBegin) densityGroups.push_back(grp);
     }
 
+    // The views taken during the walk stay good while no two traces of the
+    // draw share a place in the index cache; otherwise each is asked for again.
+    bool keepViews = !slotInfo.empty();
+    if (keepViews) {
+        const auto [tmin, tmax] = std::minmax_element(slotTraces.begin(), slotTraces.end());
+        keepViews = slotInfo[0].places > 0 && (uint64_t)(*tmax - *tmin) < slotInfo[0].places;
+    }
+    auto view = [&](size_t slot) { return keepViews ? slotInfo[slot] : indices(slotTraces[slot]); };
+
     // Every pixel of a canvas not yet whitened is written once: white where
     // no band reaches, the bands' colours elsewhere.
     if (blank) {
@@ -883,7 +897,7 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
         uint64_t version = 0;
         blockNow.resize(used);
         for (size_t c = 0; c < used; ++c) {
-            const DensityTrace d = indices(tr[c]);
+            const DensityTrace d = view(grp.slotsBegin + c);
             version = d.version;
             blockNow[c] = BlockSource{d.idx, d.dly, d.ns, d.hdr};
         }
@@ -895,7 +909,7 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
             // transposed: a trace whose place a later one of the group takes
             // is copied at once.
             lateAlias.assign(used, 0);
-            const size_t places = used ? indices(tr[0]).places : 0;
+            const size_t places = keepViews ? 0 : (used ? indices(tr[0]).places : 0);
             const auto [tmin, tmax] = std::minmax_element(tr, tr + used);
             if (places > 0 && (uint64_t)(*tmax - *tmin) >= places) {
                 placeSeen.assign(places, 0);
@@ -908,7 +922,7 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
             slotCols.assign(W, missing.data());
             if (columns.size() < used * ne) columns.resize(used * ne);
             for (size_t c = 0; c < used; ++c) {
-                const DensityTrace d = indices(tr[c]);
+                const DensityTrace d = view(grp.slotsBegin + c);
                 if (!d.hdr) continue;
                 uint8_t* out = columns.data() + c * ne;
                 if (!consecutive) {

@@ -214,6 +214,7 @@ private:
     std::vector<DensityOp> densityOps, wideOps;
     std::vector<DensityGroup> densityGroups;
     std::vector<int64_t> slotTraces;
+    std::vector<DensityTrace> slotInfo;  // each slot's trace as the walk found it
     std::vector<int> densityOwner;
     std::vector<uint8_t> covered, missing, columns, entryIdx, stepIdx, lineIdx, pickPerm;
     std::vector<const uint8_t*> rowIdx, slotCols;
