@@ -61,6 +61,7 @@ QString MainWindow::txtHdrDisplay(const SeisFile* f)
 
 int MainWindow::OpenSeisFile(int kind)
 {
+    if (kind < 1 || kind > 3) return 0;
     emit stop_dlys();
     ClrUndoE();
 

@@ -89,7 +89,9 @@ private:
                 return;
             }
             fd->selectFile(f);
-            static_cast<QDialog*>(fd)->accept();  // QFileDialog::accept, the OK button's path
+            // QFileDialog::accept, the OK button's path; from a later event,
+            // so that a question it asks is answered by this timer too.
+            QTimer::singleShot(0, fd, [fd] { static_cast<QDialog*>(fd)->accept(); });
             return;
         }
         if (auto* mb = qobject_cast<QMessageBox*>(w)) {

@@ -1,0 +1,294 @@
+// Opening files (summary, text header, kinds, failures) and the directory
+// list (listing, going down and up, refresh, directory rows).
+#include "windowtest.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+using wt::WindowTest;
+
+namespace {
+
+class FileTest : public WindowTest {
+protected:
+    QStringList summaryLines() { return child<QPlainTextEdit>("InfoTxt")->toPlainText().split('\n'); }
+
+    QStringList rows()
+    {
+        QStringList names;
+        for (int r = 0; r < win->dirGrid.RowCount(); ++r) names << win->dirGrid.Cell(r, 0);
+        return names;
+    }
+
+    QPoint rowPoint(int row)
+    {
+        return win->dirGrid.visualRect(win->dirGrid.QTableView::model()->index(row, 0)).center();
+    }
+
+    void clickRow(int row)
+    {
+        QTest::mouseClick(win->dirGrid.viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
+        waitIdle();
+    }
+
+    void doubleClickRow(int row)
+    {
+        // A double click follows the press that selects the row.
+        QTest::mouseClick(win->dirGrid.viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
+        QTest::mouseDClick(win->dirGrid.viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
+        waitIdle();
+    }
+
+    int row(const QString& name) { return rows().indexOf(name); }
+
+    // Data folder listed at start-up.
+    MainWindow* buildIn(const QString& dir)
+    {
+        {
+            QSettings s("Drovak", "Tarnwick");
+            s.setValue("DataDir", dir);
+        }
+        MainWindow* w = build();
+        w->resize(1282, 702);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        waitIdle();
+        return w;
+    }
+};
+
+} // namespace
+
+TEST_F(FileTest, SummaryOfARealSegyFile)
+{
+    const QString path = QDir(data).filePath("small.sgy");
+    ASSERT_TRUE(QFile::copy(QDir(vemlortest::testDataDir()).filePath("small.sgy"), path));
+    build();
+    openFile(path);
+    ASSERT_NE(win->sfile(), nullptr);
+    const QString fmt1 = win->sfile()->fmtNames.value(0);
+    EXPECT_FALSE(fmt1.isEmpty());
+    EXPECT_EQ(summaryLines(), QStringList({"Summary Information", "------------------------------", "File name:", path,
+                                           "File type: SEG-Y", "", "Text header encoding: EBCDIC",
+                                           "Byte order: Big endian", "", "# Traces            : 25",
+                                           "# Samples           : 50", "", "Sample Format       : 1 - " + fmt1,
+                                           QString("Sample Interval (") + QChar(0x3bc) + "s): 4000", ""}));
+    EXPECT_EQ(win->windowTitle(), path);
+    EXPECT_EQ(child<QTabWidget>("InfoTab")->tabText(2), "Trace");
+    EXPECT_EQ(win->src.sfile, win->sfile());
+    EXPECT_EQ(win->src.Nt(), 25);
+    EXPECT_EQ(TraceHdrsSet.curKey, 1);
+    EXPECT_EQ(win->hdrsAxSet.curKey, 1);
+}
+
+TEST_F(FileTest, SummaryOfSuAndOfSurplusBytes)
+{
+    const QString su = QDir(data).filePath("small-lsb.su");
+    ASSERT_TRUE(QFile::copy(QDir(vemlortest::testDataDir()).filePath("small-lsb.su"), su));
+    fx::Sgy s;
+    s.nt = 3;
+    s.ns = 8;
+    s.fmt = 5;
+    s.siUs = 2000;
+    s.flag = 0;
+    s.text = QByteArray(3200, 'A');
+    s.junk = 12;
+    const QString junk = writeSgy("junk.sgy", s);
+    build();
+
+    openFile(su);
+    QStringList lines = summaryLines();
+    ASSERT_GE(lines.size(), 13) << lines.join("\n").toStdString();
+    EXPECT_EQ(lines.mid(4, 3), QStringList({"File type: SU", "Byte order: Little endian", ""}));
+    EXPECT_EQ(lines[7], "# Traces            : 25");
+    EXPECT_EQ(lines.last(), "");
+    EXPECT_TRUE(lines.filter("encoding").isEmpty());
+
+    // Only the menu opens a file with surplus bytes.
+    EXPECT_TRUE(openThroughMenu(junk).isEmpty());
+    lines = summaryLines();
+    EXPECT_EQ(lines.mid(4, 4), QStringList({"File type: SEG-Y", "", "Text header encoding: ASCII", "Byte order: Little endian"}));
+    EXPECT_EQ(lines.mid(9, 2), QStringList({"# Traces            : 3", "# Samples           : 8"}));
+    EXPECT_EQ(lines.mid(12), QStringList({"Sample Format       : 5 - " + win->sfile()->fmtNames.value(4),
+                                          QString("Sample Interval (") + QChar(0x3bc) + "s): 2000", "",
+                                          "Warning: 12 junk bytes at the end of file"}));
+}
+
+TEST_F(FileTest, AnUnknownFileLeavesThePreviousOneOpen)
+{
+    const QString odd = writeSgy("odd.sgy", fx::Sgy());
+    const QString garbage = write("garbage.bin", QByteArray(5000, 'q'));
+    build();
+    openFile(odd);
+    SeisFile* before = win->sfile();
+    ASSERT_NE(before, nullptr);
+
+    const QStringList boxes = openThroughMenu(garbage);
+    EXPECT_EQ(boxes, QStringList({"Error|Unknown format for seismic file: " + garbage + "|1 Discard"}));
+    EXPECT_EQ(win->sfile(), before);
+    EXPECT_EQ(win->windowTitle(), "");
+    EXPECT_EQ(win->seisFileName, odd);
+
+    // A cancelled dialog changes nothing.
+    win->setWindowTitle("kept");
+    EXPECT_TRUE(trigger("actionOpen_File", {""}).isEmpty());
+    EXPECT_EQ(win->windowTitle(), "kept");
+}
+
+TEST_F(FileTest, SuHidesTheFileHeadersPage)
+{
+    fx::Sgy s;
+    const QString sgy = writeSgy("a.sgy", s);
+    const QString su = writeSu("b.su", fx::Su());
+    build();
+    QTabWidget* tabs = child<QTabWidget>("InfoTab");
+    openFile(sgy);
+    tabs->setCurrentIndex(1);
+    openFile(su);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_FALSE(tabs->isTabEnabled(1));
+    openFile(sgy);
+    EXPECT_TRUE(tabs->isTabEnabled(1));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
+TEST_F(FileTest, CstFileUsesTheCstDefinitions)
+{
+    const QString cst = writeCst("c.cst", fx::Cst());
+    build();
+    openFile(cst);
+    ASSERT_NE(win->sfile(), nullptr);
+    EXPECT_EQ(summaryLines()[4], "File type: CST");
+    EXPECT_EQ(TraceHdrsSet.curKey, 2);
+    EXPECT_EQ(win->hdrsTabSet.curKey, 2);
+    EXPECT_EQ(win->hdrsAxSet.curKey, 2);
+}
+
+TEST_F(FileTest, OpenFileListsItsFolderWithoutOpeningItAgain)
+{
+    QDir().mkpath(data + "/other");
+    fx::Sgy s;
+    const QString path = write("other/x.sgy", fx::build(s));
+    writeSgy("other/y.sgy", s);
+    build();
+    openThroughMenu(path);
+    SeisFile* opened = win->sfile();
+    ASSERT_NE(opened, nullptr);
+    opened->setObjectName("first");
+    waitIdle();
+    EXPECT_EQ(win->DataDir, data + "/other");
+    const int r = row("x.sgy");
+    ASSERT_GE(r, 0);
+    EXPECT_EQ(win->dirGrid.curRow(), r);
+    EXPECT_EQ(win->sfile()->objectName(), "first");
+    EXPECT_EQ(win->windowTitle(), path);
+
+    // Refresh opens the current file again.
+    QTest::mousePress(child<QPushButton>("refreshBtn"), Qt::LeftButton);
+    QTest::mouseRelease(child<QPushButton>("refreshBtn"), Qt::LeftButton);
+    waitIdle();
+    ASSERT_NE(win->sfile(), nullptr);
+    EXPECT_NE(win->sfile()->objectName(), "first");
+    EXPECT_EQ(win->dirGrid.curRow(), row("x.sgy"));
+}
+
+TEST_F(FileTest, DirectoryListingDownAndUp)
+{
+    QDir().mkpath(data + "/a");
+    QDir().mkpath(data + "/b");
+    writeSgy("m.sgy", fx::Sgy());
+    writeSu("n.su", fx::Su());
+    writeSgy("b/inner.sgy", fx::Sgy());
+    write("notes.txt", "hello");
+    buildIn(data);
+    EXPECT_EQ(rows(), QStringList({"..", "a", "b", "m.sgy", "n.su"}));
+    EXPECT_EQ(win->dirGrid.Cell(0, 1), "DIR");
+    EXPECT_EQ(win->dirGrid.Cell(3, 1), "SEG-Y");
+    EXPECT_EQ(win->dirGrid.Cell(4, 1), "SU");
+    EXPECT_EQ(win->dirGrid.Tag(3, 0), 1);
+    EXPECT_EQ(win->dirGrid.Tag(4, 1), 2);
+    EXPECT_EQ(win->dirGrid.curRow(), 0);
+    EXPECT_EQ(win->windowTitle(), "Dir: " + data);
+
+    doubleClickRow(row("b"));
+    EXPECT_EQ(win->DataDir, data + "/b");
+    EXPECT_EQ(rows(), QStringList({"..", "inner.sgy"}));
+    EXPECT_EQ(win->dirGrid.curRow(), 0);
+    EXPECT_EQ(win->windowTitle(), "Dir: " + data + "/b");
+
+    clickRow(1);
+    EXPECT_EQ(win->seisFileName, data + "/b/inner.sgy");
+    EXPECT_EQ(win->windowTitle(), data + "/b/inner.sgy");
+    ASSERT_NE(win->sfile(), nullptr);
+
+    doubleClickRow(0);
+    EXPECT_EQ(win->DataDir, data);
+    EXPECT_EQ(win->dirGrid.curRow(), row("b"));
+
+    // Refresh keeps the same row current.
+    QTest::mousePress(child<QPushButton>("refreshBtn"), Qt::LeftButton);
+    waitIdle();
+    EXPECT_EQ(win->dirGrid.curRow(), row("b"));
+}
+
+TEST_F(FileTest, DirectoryRowClearsTheDisplayAndNothingCanBeWritten)
+{
+    fx::Sgy s;
+    s.text = QByteArray(3200, 'T');
+    const QString path = writeSgy("m.sgy", s);
+    buildIn(data);
+    clickRow(row("m.sgy"));
+    ASSERT_NE(win->sfile(), nullptr);
+    const QByteArray before = fx::readFile(path);
+    EXPECT_FALSE(child<QPlainTextEdit>("TxtHdrEdit")->toPlainText().isEmpty());
+
+    clickRow(row(".."));
+    EXPECT_EQ(win->windowTitle(), "Dir: " + data);
+    EXPECT_TRUE(child<QPlainTextEdit>("InfoTxt")->toPlainText().isEmpty());
+    QPlainTextEdit* edit = child<QPlainTextEdit>("TxtHdrEdit");
+    EXPECT_TRUE(edit->toPlainText().isEmpty());
+    EXPECT_FALSE(child<QFrame>("seisFrame")->isVisible());
+    EXPECT_TRUE(child<QPushButton>("btnTxtUpd")->isHidden());
+    EXPECT_TRUE(child<QPushButton>("btnBinUpd")->isHidden());
+    EXPECT_EQ(win->binHdrGrid.RowCount(), 0);
+    ASSERT_NE(win->sfile(), nullptr);  // the file stays open
+
+    edit->setFocus();
+    QTest::keyClicks(edit, "x");
+    EXPECT_TRUE(child<QPushButton>("btnTxtUpd")->isHidden());
+    win->on_btnTxtUpd_clicked();
+    win->on_btnBinUpd_clicked();
+    EXPECT_EQ(fx::readFile(path), before);
+
+    // The file shown again can be edited.
+    clickRow(row("m.sgy"));
+    QTest::keyClicks(edit, "x");
+    EXPECT_FALSE(child<QPushButton>("btnTxtUpd")->isHidden());
+}
+
+TEST_F(FileTest, ReplacingAFileWhileJobsUseItWaitsForThem)
+{
+    fx::Sgy big;
+    big.nt = 20000;
+    big.ns = 4;
+    const QString first = writeSgy("big.sgy", big);
+    const QString second = writeSgy("small.sgy", fx::Sgy());
+    build();
+    openFile(first);
+    ASSERT_NE(win->sfile(), nullptr);
+    // A search that runs through every trace, then the next file.
+    auto* thread = new QThread;
+    auto* job = new TraceFindWorker(win->sfile(), 0, "CDP", 123456789.0, ">", "=");
+    job->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, job, &TraceFindWorker::process);
+    QObject::connect(job, &Worker::finished, thread, &QThread::quit);
+    QObject::connect(job, &Worker::finished, job, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    waitFor([&] { return jobsRunning(win->sfile()); }, 2000);
+    openFile(second);
+    EXPECT_FALSE(jobsRunning());
+    EXPECT_EQ(win->seisFileName, second);
+}
