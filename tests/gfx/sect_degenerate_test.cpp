@@ -3,6 +3,7 @@
 #include "gfx_testutil.h"
 #include "gfxobjseissect.h"
 #include "gfxsrcseis.h"
+#include "sect_testutil.h"
 
 #include <set>
 #include <vector>
@@ -37,17 +38,6 @@ public:
     std::vector<char> hdr;
 };
 
-void draw(GfxObjSeisSect& sect, Gfx& g)
-{
-    sect.gfx = &g;
-    sect.canvasLeft = g.OriginX(), sect.canvasTop = g.OriginY();
-    sect.canvasWidth = g.Width(), sect.canvasHeight = g.Height();
-    sect.canvasRight = sect.canvasLeft + sect.canvasWidth;
-    sect.canvasBottom = sect.canvasTop + sect.canvasHeight;
-    if (sect.NeedPreset()) sect.DoPreset();
-    sect.DoDraw();
-}
-
 // Every sample on one row: the row shows the colour of the data (0.5 at gain
 // 1 is index 192), in the band of one trace and between many, grey and in
 // colour, and nothing else is drawn.
@@ -68,7 +58,7 @@ TEST(OneRowSection, DensityRowTakesTheColourOfItsData)
             sect.setXo(4), sect.setYo(10);
             Gfx g;
             bind(g, 0, 0, 400, 30);
-            draw(sect, g);
+            paint(sect, g);
             ASSERT_EQ(sect.MapEntries(), 1);
             ASSERT_EQ(sect.MapRows()[0], 10);
             const unsigned want = (colour ? colours[192] : RGB24(192, 192, 192)) | 0xFF000000u;
@@ -133,7 +123,7 @@ TEST(TimeLines, ExposedRowsGetTheirLinesWhateverTheTotal)
         sect.timeStep = 0.001;
         Gfx g;
         bind(g, 0, c.top, 30, 200);
-        draw(sect, g);
+        paint(sect, g);
         const double lastRow = sect.py(c.y2);
         std::set<int> want, got;
         for (int y = c.top; y < c.top + 200; ++y)

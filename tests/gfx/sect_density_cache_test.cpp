@@ -9,6 +9,7 @@
 #include "gfxobjseissect.h"
 #include "gfxsrcfile.h"
 #include "gfxsrcseis.h"
+#include "sect_testutil.h"
 #include "sgyfile.h"
 
 #include <QTemporaryDir>
@@ -63,22 +64,6 @@ public:
     double pm = 1, po = 0;
     int reads = 0;
 };
-
-void place(GfxObjSeisSect& sect, Gfx& g)
-{
-    sect.gfx = &g;
-    sect.canvasLeft = g.OriginX(), sect.canvasTop = g.OriginY();
-    sect.canvasWidth = g.Width(), sect.canvasHeight = g.Height();
-    sect.canvasRight = sect.canvasLeft + sect.canvasWidth;
-    sect.canvasBottom = sect.canvasTop + sect.canvasHeight;
-}
-
-void paint(GfxObjSeisSect& sect, Gfx& g)
-{
-    place(sect, g);
-    if (sect.NeedPreset()) sect.DoPreset();
-    sect.DoDraw();
-}
 
 // The colour bands of sect drawn one by one with Draw2ColorTraceTB from the
 // source's samples, then everything else the section draws on top of them.
@@ -237,6 +222,28 @@ TEST(DensityCache, EveryPaintOfALivingSectionEqualsAFreshDrawing)
     EXPECT_GT(reused, paints / 4) << "repaints convert no trace";
 }
 
+// A grey density display of a source on a canvas of its own; centre() paints
+// it and gives the pixel at the middle of the canvas.
+struct GreyView {
+    GfxObjSeisSect sect;
+    Gfx g;
+    int w, h;
+    GreyView(GfxSrcSeis* src, double x2, double xs, double y2, double ys, int width, int height) : w(width), h(height)
+    {
+        sect.setSrc(src);
+        sect.setDispWig(false);
+        sect.setDispCol(true);
+        sect.setX1(0), sect.setX2(x2), sect.setXs(xs);
+        sect.setY1(0), sect.setY2(y2), sect.setYs(ys);
+    }
+    unsigned centre()
+    {
+        bind(g, 0, 0, w, h);
+        paint(sect, g);
+        return raw(g.Image(), w / 2, h / 2);
+    }
+};
+
 // What a repaint, a gain change and an invalidation cost in trace reads
 // and conversions, and what they show.
 TEST(DensityCache, RepaintsReadNothingGainAndInvalidationConvertAnew)
@@ -247,18 +254,9 @@ TEST(DensityCache, RepaintsReadNothingGainAndInvalidationConvertAnew)
         tr.hdr.assign(240, 0);
         tr.smp.assign(40, 0.25f);
     }
-    GfxObjSeisSect sect;
-    sect.setSrc(&src);
-    sect.setDispWig(false);
-    sect.setDispCol(true);
-    sect.setX1(0), sect.setX2(49), sect.setXs(4);
-    sect.setY1(0), sect.setY2(0.16), sect.setYs(500);
-    Gfx g;
-    auto frame = [&]() {
-        bind(g, 0, 0, 200, 80);
-        paint(sect, g);
-        return raw(g.Image(), 100, 40);
-    };
+    GreyView v(&src, 49, 4, 0.16, 500, 200, 80);
+    GfxObjSeisSect& sect = v.sect;
+    auto frame = [&]() { return v.centre(); };
     EXPECT_EQ(frame(), RGB24(160, 160, 160)) << "0.25 at gain 128";
     const int64_t converted = sect.DensityIndices().conversions();
     EXPECT_GE(converted, 50);
@@ -305,18 +303,8 @@ TEST(DensityCache, FileInvalidationShowsReprocessedTraces)
     });
     GfxSrcFile src;
     src.setSfile(&file);
-    GfxObjSeisSect sect;
-    sect.setSrc(&src);
-    sect.setDispWig(false);
-    sect.setDispCol(true);
-    sect.setX1(0), sect.setX2(29), sect.setXs(5);
-    sect.setY1(0), sect.setY2(0.2), sect.setYs(400);
-    Gfx g;
-    auto frame = [&]() {
-        bind(g, 0, 0, 150, 80);
-        paint(sect, g);
-        return raw(g.Image(), 70, 40);
-    };
+    GreyView v(&src, 29, 5, 0.2, 400, 150, 80);
+    auto frame = [&]() { return v.centre(); };
     EXPECT_EQ(frame(), RGB24(160, 160, 160));
     factor = -2;
     EXPECT_EQ(frame(), RGB24(160, 160, 160)) << "the traces in the cache are as they were processed";
