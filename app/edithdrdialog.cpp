@@ -123,23 +123,19 @@ void EditHdrDialog::onUserInput()
 {
     if (filling || editRow() < 0)
         return;
-    ui->btnUpdate->show();
-    ui->btnReset->show();
-    hdrGrid->setEnabled(false);
-    ui->btnApply->setEnabled(false);
-    ui->btnDiscard->setEnabled(false);
-    ui->btnClose->setEnabled(false);
+    setEditing(true);
 }
 
-// Leaves the editing state for the changed or unchanged state it came from.
-void EditHdrDialog::endEditing()
+// Enters the editing state, or leaves it for the changed or unchanged state
+// it came from.
+void EditHdrDialog::setEditing(bool on)
 {
-    ui->btnUpdate->hide();
-    ui->btnReset->hide();
-    hdrGrid->setEnabled(true);
-    ui->btnApply->setEnabled(true);
-    ui->btnDiscard->setEnabled(true);
-    ui->btnClose->setEnabled(true);
+    ui->btnUpdate->setVisible(on);
+    ui->btnReset->setVisible(on);
+    hdrGrid->setEnabled(!on);
+    ui->btnApply->setEnabled(!on);
+    ui->btnDiscard->setEnabled(!on);
+    ui->btnClose->setEnabled(!on);
 }
 
 int EditHdrDialog::findrow(QString name)
@@ -257,7 +253,7 @@ void EditHdrDialog::on_btnUpdate_clicked()
     hdrGrid->setTag(r, 0, pos);
     hdrGrid->setTag(r, 1, fmt);
     hdrGrid->setData(r, 1, expr);
-    endEditing();
+    setEditing(false);
     setChanged(true);
 }
 
@@ -267,7 +263,7 @@ void EditHdrDialog::on_btnReset_clicked()
     if (r < 0)
         return;
     loadRow(r);
-    endEditing();
+    setEditing(false);
     ui->lbErr->setText("");
 }
 

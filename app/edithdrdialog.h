@@ -43,7 +43,7 @@ private:
     void FillInsGrid();
     int editRow() const;
     void loadRow(int row);
-    void endEditing();
+    void setEditing(bool on);
 
     Ui::EditHdrDialog* ui;
 
