@@ -284,6 +284,15 @@ public:
     int expuMode = 0;                  // 0 update, 1 undo
     // Chooses the Change-grid pair whose either column is col (none for 0).
     void choosePair(int col);
+    // Chooser rows from the current definitions: row r for definition r + 1,
+    // checked when its name is in names.
+    static void fillChooser(MyStringTable& grid, const TrHdrDefList& defs, const CkList& names);
+    // Definition indexes of the checked chooser rows that the file has.
+    static QList<int> checkedDefs(const MyStringTable& grid, SeisFile* f);
+    // Starts w on a thread of its own: the common start of every job, with
+    // its progress to x_progr, its end to fin and the stop signal to its
+    // stop(). Result signals are connected by the caller before.
+    void startJob(Worker* w, void (MainWindow::*stopSignal)(), void (MainWindow::*fin)(QString));
 
 signals:
     void stop_dirs();

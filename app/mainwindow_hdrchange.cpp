@@ -9,7 +9,6 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
-#include <QThread>
 #include <QToolButton>
 
 #include <cstring>
@@ -27,16 +26,9 @@ void MainWindow::FillHdrElstGrids()
     // The checked names are kept per header set, like the View tab's.
     hdrsElstSet.curKey = TraceHdrsSet.curKey;
     const CkList& names = hdrsElstSet.lists[hdrsElstSet.curKey];
-    const int rows = qMax(int(defs.list.size()) - 1, 0);
-    hdrElstCkGrid.setRowCount(rows, true);
-    trcHdrGrid.setRowCount(rows, true);
+    fillChooser(hdrElstCkGrid, defs, names);
+    trcHdrGrid.setRowCount(qMax(int(defs.list.size()) - 1, 0), true);
     trcDatGrid.setRowCount(0, true);
-    for (int k = 1; k <= rows; ++k) {
-        const TrHdrDef& d = defs.list.at(k);
-        hdrElstCkGrid.setCell(k - 1, 2, d.desc);
-        hdrElstCkGrid.setCell(k - 1, 1, d.bytesStr());
-        hdrElstCkGrid.setCheck(k - 1, 0, names.contains(d.name) ? Qt::Checked : Qt::Unchecked);
-    }
     SetHdrDatElst();
 }
 
@@ -52,10 +44,7 @@ void MainWindow::SetHdrDatElst()
                                : QString();
     CkList& names = hdrsElstSet.lists[hdrsElstSet.curKey];
     names.clear();
-    QList<int> checked;
-    for (int r = 0; r < hdrElstCkGrid.RowCount(); ++r)
-        if (hdrElstCkGrid.Check(r, 0) == Qt::Checked && f->THdef(r + 1))
-            checked.append(r + 1);
+    const QList<int> checked = checkedDefs(hdrElstCkGrid, f);
     hdrElstDtGrid.setColCount(1 + 2 * int(checked.size()));
     hdrElstDtGrid.setRowCount(f->Nt());
     int c = 1;
@@ -196,19 +185,10 @@ void MainWindow::on_btnClrExp_clicked()
 
 void MainWindow::startExprJob(SeisFile* f, const QMap<QString, SeisTrExpr>& map, int mode)
 {
-    QThread* thread = new QThread;
     ChangeThExprWorker* w = new ChangeThExprWorker(f, map, undoFile, mode);
     expuJob = w->id();
     expuMode = mode;
-    w->moveToThread(thread);
-    connect(thread, &QThread::started, w, &Worker::process);
-    connect(w, &Worker::finished, thread, &QThread::quit);
-    connect(w, &Worker::finished, w, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    connect(w, &Worker::eprogr, this, &MainWindow::x_progr);
-    connect(w, &Worker::efin, this, &MainWindow::x_fin_e);
-    connect(this, &MainWindow::stop_expu, w, &Worker::stop, Qt::DirectConnection);
-    thread->start(QThread::InheritPriority);
+    startJob(w, &MainWindow::stop_expu, &MainWindow::x_fin_e);
 }
 
 void MainWindow::lockForRewrite(bool lock)

@@ -12,12 +12,13 @@ namespace {
 
 const QString kTraceNo = QStringLiteral("Trace#");
 
-// Fills a chooser from the current definitions: row r for definition r + 1,
-// checked when its name is in names.
-void fillChooser(MyStringTable& grid, const TrHdrDefList& defs, const CkList& names)
+} // namespace
+
+void MainWindow::fillChooser(MyStringTable& grid, const TrHdrDefList& defs, const CkList& names)
 {
-    const int n = int(defs.list.size());
-    for (int k = 1; k < n; ++k) {
+    const int rows = qMax(int(defs.list.size()) - 1, 0);
+    grid.setRowCount(rows, true);
+    for (int k = 1; k <= rows; ++k) {
         const TrHdrDef& d = defs.list.at(k);
         grid.setCell(k - 1, 2, d.desc);
         grid.setCell(k - 1, 1, d.bytesStr());
@@ -25,7 +26,28 @@ void fillChooser(MyStringTable& grid, const TrHdrDefList& defs, const CkList& na
     }
 }
 
-} // namespace
+QList<int> MainWindow::checkedDefs(const MyStringTable& grid, SeisFile* f)
+{
+    QList<int> out;
+    for (int r = 0; r < grid.RowCount(); ++r)
+        if (grid.Check(r, 0) == Qt::Checked && f->THdef(r + 1))
+            out.append(r + 1);
+    return out;
+}
+
+void MainWindow::startJob(Worker* w, void (MainWindow::*stopSignal)(), void (MainWindow::*fin)(QString))
+{
+    QThread* thread = new QThread;
+    w->moveToThread(thread);
+    connect(thread, &QThread::started, w, &Worker::process);
+    connect(w, &Worker::finished, thread, &QThread::quit);
+    connect(w, &Worker::finished, w, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    connect(w, &Worker::eprogr, this, &MainWindow::x_progr);
+    connect(w, &Worker::efin, this, fin);
+    connect(this, stopSignal, w, &Worker::stop, Qt::DirectConnection);
+    thread->start(QThread::InheritPriority);
+}
 
 QString MainWindow::hdrValueText(double x)
 {
@@ -59,10 +81,9 @@ void MainWindow::FillHdrListGrids()
     forgetRowHeader();
     TrHdrDefList& defs = TraceHdrsSet.sets[TraceHdrsSet.curKey];
     const int rows = qMax(int(defs.list.size()) - 1, 0);
-    hdrListCkGrid.setRowCount(rows, true);
+    fillChooser(hdrListCkGrid, defs, hdrsTabSet.lists[hdrsTabSet.curKey]);
     trcHdrGrid.setRowCount(rows, true);
     trcDatGrid.setRowCount(0, true);
-    fillChooser(hdrListCkGrid, defs, hdrsTabSet.lists[hdrsTabSet.curKey]);
     for (int k = 1; k <= rows; ++k) {
         const TrHdrDef& d = defs.list.at(k);
         trcHdrGrid.setCell(k - 1, 1, d.desc);
@@ -84,10 +105,7 @@ void MainWindow::SetHdrDatList()
     ui->cbSidx->clear();
     ui->cbSidx->addItem(kTraceNo);
 
-    QList<int> checked;
-    for (int r = 0; r < hdrListCkGrid.RowCount(); ++r)
-        if (hdrListCkGrid.Check(r, 0) == Qt::Checked && f->THdef(r + 1))
-            checked.append(r + 1);
+    const QList<int> checked = checkedDefs(hdrListCkGrid, f);
     hdrListDtGrid.setColCount(1 + int(checked.size()));
     hdrListDtGrid.setRowCount(f->Nt());
     int c = 1;
@@ -196,19 +214,10 @@ void MainWindow::FindTrace(QString dir)
     const qint64 start = hdrListDtGrid.curRow;
     emit stop_find();
     SetSearchControls(false);
-    QThread* thread = new QThread;
     TraceFindWorker* w = new TraceFindWorker(f, start, h, value, dir, sign);
     findJob = w->id();
-    w->moveToThread(thread);
-    connect(thread, &QThread::started, w, &Worker::process);
-    connect(w, &Worker::finished, thread, &QThread::quit);
-    connect(w, &Worker::finished, w, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(w, &TraceFindWorker::efind, this, &MainWindow::x_find);
-    connect(w, &Worker::eprogr, this, &MainWindow::x_progr);
-    connect(w, &Worker::efin, this, &MainWindow::x_find_fin);
-    connect(this, &MainWindow::stop_find, w, &Worker::stop, Qt::DirectConnection);
-    thread->start(QThread::InheritPriority);
+    startJob(w, &MainWindow::stop_find, &MainWindow::x_find_fin);
 }
 
 void MainWindow::SaveSval()

@@ -175,6 +175,39 @@ TEST_F(HdrChange, TypedExpressionFillsItsColumn)
         EXPECT_EQ(cell(w->hdrElstDtGrid, 0, 2), c.first) << c.expr;
     }
     EXPECT_EQ(cell(w->hdrElstDtGrid, 19, 0), "20");
+
+    // A value that fails on one trace (CDP 3 divides by zero) leaves only
+    // that cell empty.
+    typeExpr(1, "100/(H(21,4)-3)");
+    EXPECT_EQ(exprColour(), QColor(Qt::black));
+    EXPECT_EQ(column(2).mid(0, 5), QStringList({"-50", "-100", "", "100", "50"}));
+}
+
+TEST_F(HdrChange, AnUpdateFailingOnATraceIsTakenBack)
+{
+    openValues();
+    check("FFID");
+    typeExpr(1, "100/(H(21,4)-3)");
+    run(ui->btnUpdE);
+    EXPECT_EQ(status(), "Expression error at trace 3");
+    EXPECT_FALSE(ui->btnUndE->isEnabled());
+    EXPECT_FALSE(QFile::exists(w->undoFile));
+    EXPECT_TRUE(fileBytes(file) == original);
+}
+
+TEST_F(HdrChange, CheckedNamesAreKeptPerHeaderSet)
+{
+    openValues();
+    check("FFID");
+    ASSERT_EQ(labels(w->hdrElstDtGrid), QStringList({"Trace#", "FFID", ""}));
+    fx::Cst c;
+    open(writeCst("one.cst", c));
+    ASSERT_EQ(TraceHdrsSet.curKey, 2);
+    for (int r = 0; r < w->hdrElstCkGrid.RowCount(); ++r)
+        EXPECT_EQ(w->hdrElstCkGrid.Check(r, 0), int(Qt::Unchecked)) << r;
+    open(file);
+    EXPECT_EQ(w->hdrElstCkGrid.Check(rowOf("FFID"), 0), int(Qt::Checked));
+    EXPECT_EQ(labels(w->hdrElstDtGrid), QStringList({"Trace#", "FFID", ""}));
 }
 
 TEST_F(HdrChange, ExpressionButtons)

@@ -124,22 +124,6 @@ protected:
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::NoModifier, grid.visualRect(idx).center());
     }
 
-    // Text the grid would draw in a cell.
-    static QString cell(MyHugeTable& grid, qint64 r, int c)
-    {
-        QString v;
-        emit grid.cellDataRequest(r, c, v);
-        return v;
-    }
-
-    static QStringList labels(const MyHugeTable& grid)
-    {
-        QStringList out;
-        for (int c = 0; c < grid.colCount(); ++c)
-            out << grid.colLabel(c);
-        return out;
-    }
-
     static QStringList items(const QComboBox* cb)
     {
         QStringList out;

@@ -220,6 +220,22 @@ protected:
         return w;
     }
 
+    // Text a value grid draws in a cell: what it asks the window for while
+    // it paints.
+    static QString cell(MyHugeTable& grid, qint64 r, int c)
+    {
+        QString v;
+        emit grid.cellDataRequest(r, c, v);
+        return v;
+    }
+
+    static QStringList labels(const MyHugeTable& grid)
+    {
+        QStringList out;
+        for (int c = 0; c < grid.colCount(); ++c) out << grid.colLabel(c);
+        return out;
+    }
+
     // Triggers an action or clicks a button with dialogs answered by the
     // given paths; returns the message boxes shown.
     QStringList withAnswers(const QStringList& files, const std::function<void()>& act)
