@@ -370,36 +370,41 @@ VEMLOR_AVX512 void paintGreyAvx512(const uint8_t* idx, size_t n, const uint64_t*
     }
 }
 
-// Sixteen opaque pixels from their blue, green and red bytes.
-VEMLOR_AVX512 inline void putQuarter(uint32_t* out, __mmask16 k, __m128i b, __m128i g, __m128i r)
+// Sixteen pixels (or those of mask k) to out.
+VEMLOR_AVX512 inline void putSixteen(uint32_t* out, __mmask16 k, __m512i px)
 {
-    const __m512i px = _mm512_ternarylogic_epi32(_mm512_cvtepu8_epi32(b), _mm512_slli_epi32(_mm512_cvtepu8_epi32(g), 8),
-                                                 _mm512_slli_epi32(_mm512_cvtepu8_epi32(r), 16), 0xFE);
-    const __m512i v = _mm512_or_si512(px, _mm512_set1_epi32((int)0xFF000000u));
     if (k == 0xFFFF)
-        _mm512_storeu_si512(out, v);
+        _mm512_storeu_si512(out, px);
     else if (k)
-        _mm512_mask_storeu_epi32(out, k, v);
+        _mm512_mask_storeu_epi32(out, k, px);
 }
 
+// 64 pixels at a time: the indices are first put in the order in which the
+// byte and word interleaves of each 128-bit lane (blue with green, red with
+// the opaque alpha, then the pairs) give whole pixels in column order:
+// position 16l + 4q + i takes index 16q + 4l + i.
 VEMLOR_AVX512 void paintColourAvx512(const uint8_t* idx, size_t n, const Palette& pal, const uint64_t* mask,
                                      uint32_t* out)
 {
     const Table256 tb = loadTable(pal.plane[0]), tg = loadTable(pal.plane[1]), tr = loadTable(pal.plane[2]);
+    alignas(64) uint8_t order[64];
+    for (int l = 0; l < 4; ++l)
+        for (int q = 0; q < 4; ++q)
+            for (int i = 0; i < 4; ++i) order[16 * l + 4 * q + i] = (uint8_t)(16 * q + 4 * l + i);
+    const __m512i perm = _mm512_load_si512(order), alpha = _mm512_set1_epi8((char)0xFF);
     for (size_t i = 0; i < n; i += 64) {
         __mmask64 k = firstBits(n - i);
         if (mask) k &= mask[i / 64];
         if (!k) continue;
-        const __m512i v = ~k ? _mm512_maskz_loadu_epi8(k, idx + i) : _mm512_loadu_si512(idx + i);
+        const __m512i raw = ~k ? _mm512_maskz_loadu_epi8(k, idx + i) : _mm512_loadu_si512(idx + i);
+        const __m512i v = _mm512_permutexvar_epi8(perm, raw);
         const __m512i b = lookup(tb, v), g = lookup(tg, v), r = lookup(tr, v);
-        putQuarter(out + i, (__mmask16)k, _mm512_extracti32x4_epi32(b, 0), _mm512_extracti32x4_epi32(g, 0),
-                   _mm512_extracti32x4_epi32(r, 0));
-        putQuarter(out + i + 16, (__mmask16)(k >> 16), _mm512_extracti32x4_epi32(b, 1),
-                   _mm512_extracti32x4_epi32(g, 1), _mm512_extracti32x4_epi32(r, 1));
-        putQuarter(out + i + 32, (__mmask16)(k >> 32), _mm512_extracti32x4_epi32(b, 2),
-                   _mm512_extracti32x4_epi32(g, 2), _mm512_extracti32x4_epi32(r, 2));
-        putQuarter(out + i + 48, (__mmask16)(k >> 48), _mm512_extracti32x4_epi32(b, 3),
-                   _mm512_extracti32x4_epi32(g, 3), _mm512_extracti32x4_epi32(r, 3));
+        const __m512i bgLo = _mm512_unpacklo_epi8(b, g), bgHi = _mm512_unpackhi_epi8(b, g);
+        const __m512i raLo = _mm512_unpacklo_epi8(r, alpha), raHi = _mm512_unpackhi_epi8(r, alpha);
+        putSixteen(out + i, (__mmask16)k, _mm512_unpacklo_epi16(bgLo, raLo));
+        putSixteen(out + i + 16, (__mmask16)(k >> 16), _mm512_unpackhi_epi16(bgLo, raLo));
+        putSixteen(out + i + 32, (__mmask16)(k >> 32), _mm512_unpacklo_epi16(bgHi, raHi));
+        putSixteen(out + i + 48, (__mmask16)(k >> 48), _mm512_unpackhi_epi16(bgHi, raHi));
     }
 }
 #else
