@@ -257,6 +257,11 @@ inline bool fast()
         }                                                                                            \
     }
 
+inline __mmask64 firstBits(size_t k)
+{
+    return k >= 64 ? ~(__mmask64)0 : (((__mmask64)1 << k) - 1);
+}
+
 VEMLOR_TRANSPOSE16(transpose128, , __m128i, _mm_)
 VEMLOR_TRANSPOSE16(transpose512, VEMLOR_AVX512, __m512i, _mm512_)
 
@@ -266,21 +271,27 @@ VEMLOR_AVX512 void transposeAvx512(const uint8_t* const* cols, size_t ncols, siz
                                    size_t& e)
 {
     __m512i a[16];
-    for (; e + 64 <= n; e += 64)
+    for (; e < n; e += 64) {
+        // The last block reads only the entries there are and writes only
+        // their rows.
+        const size_t left = std::min<size_t>(64, n - e);
+        const __mmask64 k = firstBits(left);
         for (size_t g = 0; g < ncols; g += 16) {
-            for (int c = 0; c < 16; ++c) a[c] = _mm512_loadu_si512(cols[g + c] + e);
+            for (int c = 0; c < 16; ++c)
+                a[c] = left == 64 ? _mm512_loadu_si512(cols[g + c] + e) : _mm512_maskz_loadu_epi8(k, cols[g + c] + e);
             transpose512(a);
             uint8_t* o = out + e * stride + g;
-            for (int k = 0; k < 16; ++k) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (size_t)k * stride), _mm512_extracti32x4_epi32(a[k], 0));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (size_t)(16 + k) * stride),
-                                 _mm512_extracti32x4_epi32(a[k], 1));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (size_t)(32 + k) * stride),
-                                 _mm512_extracti32x4_epi32(a[k], 2));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + (size_t)(48 + k) * stride),
-                                 _mm512_extracti32x4_epi32(a[k], 3));
+            auto put = [&](size_t row, __m128i v) VEMLOR_AVX512 {
+                if (row < left) _mm_storeu_si128(reinterpret_cast<__m128i*>(o + row * stride), v);
+            };
+            for (int r = 0; r < 16; ++r) {
+                put((size_t)r, _mm512_extracti32x4_epi32(a[r], 0));
+                put((size_t)(16 + r), _mm512_extracti32x4_epi32(a[r], 1));
+                put((size_t)(32 + r), _mm512_extracti32x4_epi32(a[r], 2));
+                put((size_t)(48 + r), _mm512_extracti32x4_epi32(a[r], 3));
             }
         }
+    }
 }
 
 void transposeSse2(const uint8_t* const* cols, size_t ncols, size_t n, uint8_t* out, size_t stride, size_t& e)
@@ -313,10 +324,6 @@ VEMLOR_AVX512 inline __m512i lookup(const Table256& t, __m512i idx)
     return _mm512_mask_blend_epi8(_mm512_movepi8_mask(idx), lo, hi);
 }
 
-inline __mmask64 firstBits(size_t k)
-{
-    return k >= 64 ? ~(__mmask64)0 : (((__mmask64)1 << k) - 1);
-}
 
 VEMLOR_AVX512 void stepRowAvx512(const uint8_t* a, const uint8_t* b, const uint8_t* off, size_t n, uint8_t* out)
 {
