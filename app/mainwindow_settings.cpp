@@ -190,6 +190,9 @@ void MainWindow::GetRegInfo()
     ArrangeSections();
     FillEdits();
     FillControls();
+    // The controls come back as the colour display; a grey one is switched
+    // back through its own box.
+    if (greyDisplay && sect.DispCol()) ui->ckGray->setChecked(true);
 }
 
 void MainWindow::SaveRegInfo()

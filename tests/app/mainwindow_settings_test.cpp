@@ -77,6 +77,8 @@ TEST_F(SettingsTest, FirstRunDefaults)
     MainWindow* w = build();
     EXPECT_EQ(w->DataDir, QDir::homePath());
     EXPECT_TRUE(w->sect.DispCol());
+    EXPECT_TRUE(checked("ckColor"));
+    EXPECT_FALSE(checked("ckGray"));
     EXPECT_FALSE(w->sect.DispWig());
     EXPECT_EQ(w->sect.WFill(), -1);
     EXPECT_DOUBLE_EQ(w->sect.Gc(), 1.0);
@@ -177,6 +179,9 @@ TEST_F(SettingsTest, DisplayModesSurviveARestart)
         EXPECT_EQ(w->sect.DispCol(), c.col);
         EXPECT_EQ(w->sect.DispWig(), c.wig);
         EXPECT_EQ(w->greyDisplay, c.col && c.grey);
+        EXPECT_EQ(child<QCheckBox>("ckGray")->isChecked(), c.col && c.grey);
+        EXPECT_EQ(child<QCheckBox>("ckColor")->isChecked(), c.col && !c.grey);
+        EXPECT_EQ(child<QCheckBox>("ckWiggle")->isChecked(), c.wig);
         closeWindow();
     }
 }
@@ -189,6 +194,7 @@ TEST_F(SettingsTest, StoredCodesOfOtherRuns)
     MainWindow* w = build();
     EXPECT_TRUE(w->sect.DispCol());
     EXPECT_FALSE(w->greyDisplay);
+    EXPECT_TRUE(checked("ckColor"));
     closeWindow();
 
     store("DispCol", 0);
@@ -197,6 +203,7 @@ TEST_F(SettingsTest, StoredCodesOfOtherRuns)
     EXPECT_TRUE(w->sect.DispCol());
     EXPECT_FALSE(w->sect.DispWig());
     EXPECT_TRUE(w->greyDisplay);
+    EXPECT_TRUE(checked("ckGray"));
 }
 
 TEST_F(SettingsTest, ListsAndDefinitionsFromTheStore)

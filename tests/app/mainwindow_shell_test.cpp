@@ -187,4 +187,37 @@ TEST_F(WindowTest, ExitClosesLikeTheCloseButton)
     EXPECT_EQ(s.value("DataDir").toString(), data);
 }
 
+TEST_F(WindowTest, ClosingWaitsForRunningJobsAndRemovesTheUndoFile)
+{
+    fx::Sgy big;
+    big.nt = 20000;
+    big.ns = 4;
+    const QString path = writeSgy("big.sgy", big);
+    MainWindow* w = build();
+    w->seisFileName = path;
+    w->OpenSeisFile(1);
+    waitIdle();
+    ASSERT_NE(w->sfile(), nullptr);
+    const QString undo = w->undoFile;
+    ASSERT_FALSE(fx::writeFile(undo, "undo records").empty());
+
+    // A search through every trace and a scan of the folder run at close.
+    auto* thread = new QThread;
+    auto* job = new TraceFindWorker(w->sfile(), 0, "CDP", 123456789.0, ">", "=");
+    job->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, job, &TraceFindWorker::process);
+    QObject::connect(job, &Worker::finished, thread, &QThread::quit);
+    QObject::connect(job, &Worker::finished, job, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    QObject::connect(w, &MainWindow::stop_find, job, &Worker::stop, Qt::DirectConnection);
+    thread->start();
+    w->ChangeDataDir(data, "");
+    EXPECT_TRUE(waitFor([&] { return jobsRunning(w->sfile()); }, 2000));
+    w->close();
+    EXPECT_FALSE(jobsRunning());
+    win.reset();
+    EXPECT_FALSE(QFile::exists(undo));
+    waitIdle();
+}
+
 #include "mainwindow_shell_test.moc"
