@@ -3,6 +3,7 @@
 #include "seisfile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -135,6 +136,18 @@ void colourIndexRun(const float* amp, size_t n, double gain, uint8_t* out)
 
 // ---- the index cache ---------------------------------------------------------
 
+namespace {
+
+// Versions are unique across all caches, so that a canvas that served one
+// section never takes another section's indices for those it kept.
+uint64_t nextVersion()
+{
+    static std::atomic<uint64_t> last{0};
+    return ++last;
+}
+
+}  // namespace
+
 void DensityIndexCache::validate(const void* source, uint64_t generation, double g, int64_t ns)
 {
     // The gain is compared bit for bit: any other value may give other indices.
@@ -153,7 +166,7 @@ void DensityIndexCache::validate(const void* source, uint64_t generation, double
         places_.resize(n);
         mask = n - 1;
         any = false;
-        ++version;
+        version = nextVersion();
     }
 }
 
@@ -161,7 +174,7 @@ void DensityIndexCache::clear()
 {
     for (Slot& s : places_) s.trace = INT64_MIN;
     any = false;
-    ++version;
+    version = nextVersion();
 }
 
 size_t DensityIndexCache::bytes() const
@@ -185,7 +198,7 @@ DensityTrace DensityIndexCache::get(int64_t t, const std::function<Ttr(int64_t)>
         if (ns > 0) colourIndexRun(v.smp, (size_t)ns, gain, s.idx.data());
         any = true;
         ++converted;
-        ++version;
+        version = nextVersion();
     }
     DensityTrace d;
     d.places = places_.size();

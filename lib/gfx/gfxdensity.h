@@ -57,8 +57,9 @@ struct DensityTrace {
     // The cache's place count (a power of two): traces t and u share a place
     // when (t - u) is a multiple of it.
     size_t places = 0;
-    // Changes whenever the cache converts or forgets a trace: a block built
-    // from the same pointers at the same version holds the same indices.
+    // Changes whenever the cache converts or forgets a trace, to a number no
+    // cache has had: a block built from the same pointers at the same
+    // version holds the same indices.
     uint64_t version = 0;
 };
 

@@ -283,6 +283,31 @@ TEST(DensityCache, RepaintsReadNothingGainAndInvalidationConvertAnew)
     EXPECT_EQ(frame(), RGB24(160, 160, 160));
 }
 
+// A canvas that served one section and then another (a view whose section
+// was replaced) shows the second one's data, whatever the first one kept.
+TEST(DensityCache, ACanvasServingAnotherSectionShowsItsData)
+{
+    Gfx g;
+    for (float value : {0.25f, -0.5f, 0.25f}) {
+        VarSrc src;
+        src.setShape(50, 40, 0.004);
+        for (Trace& tr : src.traces) {
+            tr.hdr.assign(240, 0);
+            tr.smp.assign(40, value);
+        }
+        GfxObjSeisSect sect;
+        sect.setSrc(&src);
+        sect.setDispWig(false);
+        sect.setDispCol(true);
+        sect.setX1(0), sect.setX2(49), sect.setXs(4);
+        sect.setY1(0), sect.setY2(0.16), sect.setYs(500);
+        bind(g, 0, 0, 200, 80);
+        paint(sect, g);
+        const int idx = value > 0 ? 160 : 64;
+        EXPECT_EQ(raw(g.Image(), 100, 40), RGB24(idx, idx, idx)) << value;
+    }
+}
+
 // The section over a real file: the processing hook changes the samples that
 // enter the trace cache; emptying the cache and invalidating the file (what
 // the main window does when a processing setting changes) shows the newly
