@@ -201,7 +201,7 @@ BENCHMARK(BM_ValueTable)
     ->Args({1000, 4000, 1})
     ->Args({10000000, 4000, 1})
     ->Iterations(kJumps)
-    ->Repetitions(3)
+    ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
