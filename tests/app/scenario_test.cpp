@@ -14,7 +14,9 @@
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QRandomGenerator>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 
@@ -79,15 +81,22 @@ int word(const QByteArray& header, int byte)
     return segy_get_field(header.constData(), byte, &v) == SEGY_OK ? v : INT_MIN;
 }
 
-// A text header as the editor shows it: 40 lines of 80 characters, control
-// and non-ASCII characters blank, trailing blanks cut, each line ended.
+// A text header with its control and non-ASCII characters blank, as the
+// program shows and writes it.
+QString blanked(QString text)
+{
+    for (QChar& c : text)
+        if (c.unicode() <= 31 || c.unicode() >= 128) c = QLatin1Char(' ');
+    return text;
+}
+
+// A text header as the editor shows it: 40 lines of 80 characters, blanked,
+// trailing blanks cut, each line ended.
 QString displayForm(const QString& text)
 {
     QString out;
     for (int l = 0; l < 40; ++l) {
-        QString line = text.mid(l * 80, 80);
-        for (QChar& c : line)
-            if (c.unicode() <= 31 || c.unicode() >= 128) c = QLatin1Char(' ');
+        QString line = blanked(text.mid(l * 80, 80));
         while (line.endsWith(QLatin1Char(' '))) line.chop(1);
         out += line + QLatin1Char('\n');
     }
@@ -161,12 +170,20 @@ protected:
 
     // ---- the user's gestures
 
+    // A click where the user clicks: a check box or radio button on its
+    // indicator (its label may end well before the widget does).
     static void click(QAbstractButton* b)
     {
         ASSERT_NE(b, nullptr);
         ASSERT_TRUE(b->isVisible() && b->isEnabled()) << b->objectName().toStdString();
-        QTest::mouseClick(b, Qt::LeftButton);
+        QPoint at = b->rect().center();
+        if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b))
+            at = QPoint(b->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) / 2 + 1, b->height() / 2);
+        const bool was = b->isChecked();
+        QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, at);
         settle();
+        if (b->isCheckable() && !qobject_cast<QRadioButton*>(b))
+            EXPECT_NE(b->isChecked(), was) << b->objectName().toStdString() << " did not toggle";
     }
 
     static void clickTab(QTabWidget* tabs, const QString& text)
@@ -428,17 +445,32 @@ TEST_F(Scenario, OpeningSmallShowsItsHeadersSectionAndValues)
     }
     EXPECT_FALSE(ui()->btnBinUpd->isVisible());
 
-    // The section: shown, in colour, every trace drawn.
+    // The section: shown, in colour, drawn from the first trace to the
+    // last; at the start zoom 200 ms are only a few pixels high, so the user
+    // fits it to the window first.
     clickTab(ui()->SeisTab, "Seismic");
     EXPECT_TRUE(ui()->seisFrame->isVisible());
     EXPECT_TRUE(ui()->ckColor->isChecked());
-    const QImage img = shot();
-    const QRgb white = qRgb(255, 255, 255);
-    for (int i = 0; i < 25; ++i) {
-        const int x = column(i);
-        ASSERT_TRUE(x >= 0 && x < img.width()) << i;
-        for (int y : {img.height() / 4, img.height() / 2, 3 * img.height() / 4})
-            EXPECT_NE(img.pixel(x, y), white) << "trace " << i << " at " << x << "," << y;
+    for (bool fitted : {false, true}) {
+        SCOPED_TRACE(fitted ? "fitted" : "start zoom");
+        if (fitted) {
+            QTest::mouseClick(ui()->zoomAllBtn, Qt::LeftButton);
+            settle();
+            EXPECT_GT(win->sectView.width(), win->sectScroll->width() * 3 / 4);
+            EXPECT_GT(win->sectView.height(), win->sectScroll->height() * 3 / 4);
+        }
+        const QImage img = shot();
+        const QRgb white = qRgb(255, 255, 255);
+        ASSERT_GT(column(0), 0);
+        ASSERT_LE(column(24), img.width());
+        for (int y = 0; y < img.height(); y += qMax(1, img.height() / 16)) {
+            EXPECT_EQ(img.pixel(column(0) - 1, y), white) << "left of the first trace, row " << y;
+            for (int x = column(0); x < column(24); ++x)
+                if (img.pixel(x, y) == white) {
+                    ADD_FAILURE() << "nothing drawn at " << x << "," << y << " between the traces";
+                    break;
+                }
+        }
     }
 
     // Trace Headers > View: the words expected.json lists, one column each.
@@ -698,7 +730,7 @@ TEST_F(Scenario, SaveAsOfATraceRange)
         EXPECT_EQ(got.format, c.code);
         EXPECT_EQ(got.ns, 50);
         ASSERT_EQ(got.nt, int(want.size()));
-        EXPECT_EQ(got.text, src.text);
+        EXPECT_EQ(got.text.toStdString(), blanked(src.text).toStdString());
         EXPECT_EQ(QFileInfo(out).size(), 3600 + qint64(want.size()) * (240 + 4 * 50));
         for (size_t k = 0; k < want.size(); ++k) {
             const size_t i = size_t(want[k]);
