@@ -1,5 +1,6 @@
 #include "workthread.h"
 
+#include "sgyfile.h"
 #include "util2.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -558,6 +560,13 @@ bool SaveAsWorker::writeTrace(int fd, long long i, const unsigned char* raw, int
     const qsizetype at = pending.size();
     pending.resize(at + qsizetype(total));
     unsigned char* o = reinterpret_cast<unsigned char*>(pending.data()) + at;
+    buildHeader(o, i, raw);
+    buildSamples(o, raw, got);
+    return true;
+}
+
+void SaveAsWorker::buildHeader(unsigned char* o, long long i, const unsigned char* raw)
+{
     std::memset(o, 0, 240);
     for (const FieldMap& m : std::as_const(fields)) {
         if (m.copy > 0) {
@@ -567,11 +576,16 @@ bool SaveAsWorker::writeTrace(int fd, long long i, const unsigned char* raw, int
         const double v = m.srcFmt == 0 ? double(i + 1) : m.srcFmt < 0 ? 0.0 : iFmt(m.srcFmt, raw, m.srcPos, swap);
         sFmt(m.dstFmt, o, m.dstPos, v, 1);
     }
-    sFmt(nsmpFmt, o, nsmpPos, n, 1);
+    sFmt(nsmpFmt, o, nsmpPos, file()->Ns(), 1);
     // The samples below already carry the trace's weighting factor.
     o[168] = 0;
     o[169] = 0;
+}
 
+void SaveAsWorker::buildSamples(unsigned char* o, const unsigned char* raw, int got)
+{
+    SeisFile* f = file();
+    const int n = f->Ns();
     const int bps = f->bytesPerSample;
     const long long held = bps > 0 ? (got - hdrLen) / bps : 0;
     if (smp.size() < n)
@@ -584,7 +598,7 @@ bool SaveAsWorker::writeTrace(int fd, long long i, const unsigned char* raw, int
     if (plain && f->format == 5 && format == 5 && swap == 1) {
         // IEEE singles in, the same out: the bytes as they are.
         std::memcpy(d, raw + 240, size_t(n) * 4);
-        return true;
+        return;
     }
     if (plain && f->format == 1)
         ibmf4_n(s, raw + 240, n, swap);
@@ -599,6 +613,53 @@ bool SaveAsWorker::writeTrace(int fd, long long i, const unsigned char* raw, int
     else
         for (int j = 0; j < n; ++j)
             sibmf4(d, 4 * j + 1, s[j]);
+}
+
+bool SaveAsWorker::copyBlocks(int fd, long long lo, long long hi)
+{
+    SeisFile* f = file();
+    const long long n = f->Nt();
+    const long long ts = f->traceSize;
+    const long long per = std::max<long long>(1, (long long)kOutChunk / ts);
+    std::vector<unsigned char> hdr(240), whole(static_cast<size_t>(ts));
+    for (long long k = lo - 1; k < hi;) {
+        const long long cnt = std::min(per, hi - k);
+        if (!flush(fd))
+            return false;
+        pending.resize(qsizetype(cnt * ts));
+        unsigned char* b = reinterpret_cast<unsigned char*>(pending.data());
+        long long got = 0;
+        {
+            QMutexLocker lock(&f->mutex);
+            while (f->fd >= 0 && got < cnt * ts) {
+                const ssize_t r = ::pread(f->fd, b + got, size_t(cnt * ts - got), off_t(3600 + k * ts + got));
+                if (r < 0 && errno == EINTR)
+                    continue;
+                if (r <= 0)
+                    break;
+                got += r;
+            }
+        }
+        if (got != cnt * ts)
+            return false;
+        long long t = 0;
+        for (; t < cnt && !stopRequested(); ++t) {
+            unsigned char* o = b + t * ts;
+            if (i2(o, 169, swap) != 0) {
+                std::memcpy(whole.data(), o, size_t(ts));
+                buildHeader(o, k + t, whole.data());
+                buildSamples(o, whole.data(), int(ts));
+            } else {
+                std::memcpy(hdr.data(), o, 240);
+                buildHeader(o, k + t, hdr.data());
+            }
+            progress(k + t, n, QStringLiteral("Saving..."));
+        }
+        pending.resize(qsizetype(t * ts));
+        if (t < cnt)
+            break;
+        k += cnt;
+    }
     return true;
 }
 
@@ -606,6 +667,10 @@ bool SaveAsWorker::CopyTrcByIdx(int fd)
 {
     const long long n = file()->Nt();
     const long long lo = std::max<long long>(trMin, 1), hi = std::min<long long>(trMax, n);
+    SeisFile* f = file();
+    if (typeid(*f) == typeid(SgyFile) && f->format == 5 && format == 5 && swap == 1 && hdrLen == 240 &&
+        f->traceSize == 240 + 4LL * f->Ns() && !rev && trStep < 2)
+        return lo > hi || copyBlocks(fd, lo, hi);
     for (long long k = 0; k <= hi - lo; ++k) {
         if (stopRequested())
             break;

@@ -214,6 +214,11 @@ private:
     };
     bool chosen(int v) const;
     bool writeTrace(int fd, long long i, const unsigned char* raw, int got);
+    void buildHeader(unsigned char* o, long long i, const unsigned char* raw);
+    void buildSamples(unsigned char* o, const unsigned char* raw, int got);
+    // Traces lo..hi (numbers from 1) of a big-endian IEEE SEG-Y file saved
+    // as IEEE: read in blocks straight into the output, headers rebuilt.
+    bool copyBlocks(int fd, long long lo, long long hi);
     bool flush(int fd);
 
     QString out;

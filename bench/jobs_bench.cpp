@@ -7,7 +7,8 @@
 //   (c) rewrite of two fields plus its undo       vs segyio reading and
 //       writing the same header words (a rewrite loop and a restore loop;
 //       the ratio to one loop is printed too);
-//   (d) Save As of every trace                    vs cp of the file.
+//   (d) Save As of every trace                    vs cp of the file (and,
+//       for scale, a plain read+write copy loop).
 // Each pair checks that both sides computed the same result. The files live
 // in a temporary folder beside the program and are deleted at the end.
 #include "sgyfile.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -77,8 +79,8 @@ double seconds(std::chrono::steady_clock::time_point a)
 
 struct Pair {
     const char* name;
-    double ours = 0, peer = 0, peer1 = 0;  // seconds
-    double aim;                            // largest ours/peer accepted
+    double aim;                                       // largest ours/peer accepted
+    double ours = 0, peer = 0, peer1 = 0, floor = 0;  // seconds
     bool same = false;
 };
 std::vector<Pair> gPairs;
@@ -112,7 +114,7 @@ void runOurs(Worker* w)
 
 void BM_SearchNothing(benchmark::State& state)
 {
-    Pair p{"(a) search finding nothing vs segyio header loop", 0, 0, 0, 1.0};
+    Pair p{"(a) search finding nothing vs segyio header loop", 1.0};
     for (auto _ : state) {
         SgyFile f;
         f.name = gFile;
@@ -152,7 +154,7 @@ void BM_SearchNothing(benchmark::State& state)
 
 void BM_DelayScan(benchmark::State& state)
 {
-    Pair p{"(b) delay scan vs segyio header loop", 0, 0, 0, 1.0};
+    Pair p{"(b) delay scan vs segyio header loop", 1.0};
     for (auto _ : state) {
         SgyFile f;
         f.name = gFile;
@@ -205,7 +207,7 @@ void fieldsOf(long long i, int& cdp, int& sp)
 
 void BM_RewriteAndUndo(benchmark::State& state)
 {
-    Pair p{"(c) rewrite of two fields + undo vs segyio read+write", 0, 0, 0, 2.0};
+    Pair p{"(c) rewrite of two fields + undo vs segyio read+write", 2.0};
     for (auto _ : state) {
         const std::string undo = gDir + "/undo.tmp";
         QMap<QString, SeisTrExpr> m;
@@ -221,6 +223,7 @@ void BM_RewriteAndUndo(benchmark::State& state)
             QObject::connect(up, &Worker::efin, [&fin1](QString s) { fin1 = s; });
             auto* un = new ChangeThExprWorker(&f, m, QString::fromStdString(undo), 1);
             QObject::connect(un, &Worker::efin, [&fin2](QString s) { fin2 = s; });
+            ::sync();
             auto t0 = std::chrono::steady_clock::now();
             runOurs(up);
             const double tUp = seconds(t0);
@@ -240,6 +243,7 @@ void BM_RewriteAndUndo(benchmark::State& state)
         std::vector<char> th(SEGY_TRACE_HEADER_SIZE);
         std::vector<int32_t> old(size_t(kNt) * 2);
         bool ok = sg.fp != nullptr;
+        ::sync();
         auto t0 = std::chrono::steady_clock::now();
         for (long long i = 0; i < kNt && ok; ++i) {
             ok = segy_traceheader(sg.fp, int(i), th.data(), sg.trace0, sg.trsize) == SEGY_OK;
@@ -272,7 +276,7 @@ void BM_RewriteAndUndo(benchmark::State& state)
 
 void BM_SaveAll(benchmark::State& state)
 {
-    Pair p{"(d) Save As of every trace vs cp", 0, 0, 0, 1.5};
+    Pair p{"(d) Save As of every trace vs cp", 1.5};
     for (auto _ : state) {
         const std::string out = gDir + "/saved.sgy", copy = gDir + "/copy.sgy";
         SgyFile f;
@@ -281,13 +285,32 @@ void BM_SaveAll(benchmark::State& state)
         QString fin = "x";
         auto* w = new SaveAsWorker(&f, QString::fromStdString(out), "Trace #", 1, int(kNt), 0, 0, 0, 5, false);
         QObject::connect(w, &Worker::efin, [&fin](QString s) { fin = s; });
+        // Both sides start without dirty pages waiting to be written back.
+        ::sync();
         auto t0 = std::chrono::steady_clock::now();
         runOurs(w);
         p.ours = seconds(t0);
+        ::sync();
         const std::string cmd = "cp '" + gFile + "' '" + copy + "'";
         t0 = std::chrono::steady_clock::now();
         const int rc = std::system(cmd.c_str());
         p.peer = seconds(t0);
+        // The floor of any copy through user space: read and write in 4 MiB
+        // pieces (cp moves the bytes inside the kernel instead).
+        ::unlink(copy.c_str());
+        ::sync();
+        t0 = std::chrono::steady_clock::now();
+        {
+            const int in = ::open(gFile.c_str(), O_RDONLY), outFd = ::open(copy.c_str(), O_WRONLY | O_CREAT, 0644);
+            std::vector<char> buf(4 << 20);
+            ssize_t r = 0;
+            while (in >= 0 && outFd >= 0 && (r = ::read(in, buf.data(), buf.size())) > 0)
+                if (::write(outFd, buf.data(), size_t(r)) != r)
+                    break;
+            ::close(in);
+            ::close(outFd);
+        }
+        p.floor = seconds(t0);
         // Same size, and the samples of a trace in the middle read alike.
         SgyFile o;
         o.name = out;
@@ -357,6 +380,9 @@ int main(int argc, char** argv)
         missed += !met || !p.same;
         std::printf("%-56s %12.0f %12.0f %8.2f %6.1f  %s%s\n", p.name, double(kNt) / p.ours, double(kNt) / p.peer, r,
                     p.aim, p.same ? "same result" : "RESULTS DIFFER", met ? "" : "  AIM MISSED");
+        if (p.floor > 0)
+            std::printf("%-56s %12s %12.0f %8.2f\n", "    (d) against a read+write copy loop", "",
+                        double(kNt) / p.floor, p.ours / p.floor);
         if (p.peer1 > 0)
             std::printf("%-56s %12s %12.0f %8.2f\n", "    (c) against one segyio read+write loop", "",
                         double(kNt) / p.peer1, p.ours / p.peer1);
