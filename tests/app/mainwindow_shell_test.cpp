@@ -100,7 +100,10 @@ TEST_F(WindowTest, FormStartsInItsInitialStatesWithoutRunningSlots)
 
 TEST_F(WindowTest, BuildsWithoutWarningsAndShowsTitleAndStatusBar)
 {
+    const QStringList paths = QCoreApplication::libraryPaths();
     MainWindow* w = build(false);
+    // Plug-ins come from Qt's own folders only, never from relative ones.
+    EXPECT_EQ(QCoreApplication::libraryPaths(), paths);
     EXPECT_EQ(w->windowTitle(), "Tarnwick (Mar 12 2021)");
     EXPECT_EQ(panelTexts(w->statusBar()),
               QStringList({"Tarnwick", "Trace# ", "Time=", "", "", "", "3.0 alpha.37"}));
