@@ -117,6 +117,38 @@ TEST_F(SaveAs, AllTracesEveryByteAsTheTraceBuilderMakesThem)
     EXPECT_TRUE(others({"f.sgy", "o.sgy"}).isEmpty());
 }
 
+TEST_F(SaveAs, WeightedAndLittleEndianTracesAsTheTraceBuilderMakesThem)
+{
+    // Every other trace carries a weighting exponent; a second file is
+    // little-endian.
+    for (int flag : {1, 0}) {
+        fx::Sgy s;
+        s.nt = 40;
+        s.ns = kNs;
+        s.fmt = 5;
+        s.flag = flag;
+        s.header = [flag](int i, unsigned char* h) {
+            fx::put4(h, 21, 3 * i, flag);
+            fx::put2(h, 169, i % 2 ? 2 : 0, flag);
+        };
+        auto f = open(write(fx::build(s), QString("w%1.sgy").arg(flag)));
+        const QString out = path("o.sgy");
+        for (bool rev : {false, true}) {
+            ASSERT_EQ(save(f.get(), out, "Trace #", 1, 40, 0, 5, rev), "");
+            const QByteArray o = readAll(out);
+            ASSERT_EQ(o.size(), 3600 + 40 * kOutTrace);
+            for (int k = 0; k < 40; ++k) {
+                const int i = rev ? 39 - k : k;
+                int len = 0;
+                std::unique_ptr<char[]> t(f->MakeTrace(len, i, 1, 5, 0, 0));
+                ASSERT_EQ(len, kOutTrace);
+                EXPECT_EQ(o.mid(3600 + qsizetype(k) * kOutTrace, kOutTrace), QByteArray(t.get(), len))
+                    << "flag " << flag << " trace " << i;
+            }
+        }
+    }
+}
+
 TEST_F(SaveAs, TraceNumberRangesStepsAndOrder)
 {
     auto f = open(write(seqFile(30)));
