@@ -254,7 +254,8 @@ TEST_F(HdrChange, UpdateThenUndoRestoresTheFile)
                                                            ui->btnEdHdr, ui->axisBtn, ui->menuProcessing})
         EXPECT_FALSE(locked->isEnabled()) << locked->objectName().toStdString();
     for (QAction* a : {ui->actionOpen_Directory, ui->actionOpen_File, ui->actionSave_As,
-                       ui->actionLoad_Text_Header_from_File, ui->actionHeader_Editor, ui->actionParameters})
+                       ui->actionLoad_Text_Header_from_File, ui->actionHeader_Editor, ui->actionParameters,
+                       ui->actionAxes_Setup})
         EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
     EXPECT_TRUE(ui->btnUpdE->isEnabled());  // now the stop button
 
