@@ -42,21 +42,6 @@ protected:
     }
 
     int row(const QString& name) { return rows().indexOf(name); }
-
-    // Data folder listed at start-up.
-    MainWindow* buildIn(const QString& dir)
-    {
-        {
-            QSettings s("Drovak", "Tarnwick");
-            s.setValue("DataDir", dir);
-        }
-        MainWindow* w = build();
-        w->resize(1282, 702);
-        w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
-        waitIdle();
-        return w;
-    }
 };
 
 } // namespace
@@ -279,15 +264,7 @@ TEST_F(FileTest, ReplacingAFileWhileJobsUseItWaitsForThem)
     openFile(first);
     ASSERT_NE(win->sfile(), nullptr);
     // A search that runs through every trace, then the next file.
-    auto* thread = new QThread;
-    auto* job = new TraceFindWorker(win->sfile(), 0, "CDP", 123456789.0, ">", "=");
-    job->moveToThread(thread);
-    QObject::connect(thread, &QThread::started, job, &TraceFindWorker::process);
-    QObject::connect(job, &Worker::finished, thread, &QThread::quit);
-    QObject::connect(job, &Worker::finished, job, &QObject::deleteLater);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
-    waitFor([&] { return jobsRunning(win->sfile()); }, 2000);
+    startLongSearch(win->sfile());
     openFile(second);
     EXPECT_FALSE(jobsRunning());
     EXPECT_EQ(win->seisFileName, second);

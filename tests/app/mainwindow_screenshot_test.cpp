@@ -12,15 +12,7 @@ TEST_F(WindowTest, ScreenshotWithSmallSgyOpen)
 {
     const QString path = QDir(data).filePath("small.sgy");
     ASSERT_TRUE(QFile::copy(QDir(vemlortest::testDataDir()).filePath("small.sgy"), path));
-    {
-        QSettings s("Drovak", "Tarnwick");
-        s.setValue("DataDir", data);
-    }
-    MainWindow* w = build();
-    w->resize(1282, 702);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    waitIdle();
+    MainWindow* w = buildIn(data);
     const QStringList boxes = openThroughMenu(path);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
     waitIdle();

@@ -205,17 +205,8 @@ TEST_F(WindowTest, ClosingWaitsForRunningJobsAndRemovesTheUndoFile)
     ASSERT_FALSE(fx::writeFile(undo, "undo records").empty());
 
     // A search through every trace and a scan of the folder run at close.
-    auto* thread = new QThread;
-    auto* job = new TraceFindWorker(w->sfile(), 0, "CDP", 123456789.0, ">", "=");
-    job->moveToThread(thread);
-    QObject::connect(thread, &QThread::started, job, &TraceFindWorker::process);
-    QObject::connect(job, &Worker::finished, thread, &QThread::quit);
-    QObject::connect(job, &Worker::finished, job, &QObject::deleteLater);
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    QObject::connect(w, &MainWindow::stop_find, job, &Worker::stop, Qt::DirectConnection);
-    thread->start();
+    startLongSearch(w->sfile());
     w->ChangeDataDir(data, "");
-    EXPECT_TRUE(waitFor([&] { return jobsRunning(w->sfile()); }, 2000));
     w->close();
     EXPECT_FALSE(jobsRunning());
     win.reset();

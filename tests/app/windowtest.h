@@ -31,6 +31,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
@@ -168,6 +169,39 @@ protected:
                                       << all.mid(before).join("\n").toStdString();
         if (wait) waitIdle();
         return win.get();
+    }
+
+    // Builds the window with dir as the remembered data directory and shows
+    // it at its form size, its first listing done.
+    MainWindow* buildIn(const QString& dir)
+    {
+        {
+            QSettings s("Drovak", "Tarnwick");
+            s.setValue("DataDir", dir);
+        }
+        MainWindow* w = build();
+        w->resize(1282, 702);
+        w->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        waitIdle();
+        return w;
+    }
+
+    // Starts a search through every trace of f (the value is in none) the
+    // way the window starts its jobs; stop_find stops it. Returns once it
+    // runs.
+    void startLongSearch(SeisFile* f)
+    {
+        auto* thread = new QThread;
+        auto* job = new TraceFindWorker(f, 0, "CDP", 123456789.0, ">", "=");
+        job->moveToThread(thread);
+        QObject::connect(thread, &QThread::started, job, &TraceFindWorker::process);
+        QObject::connect(job, &Worker::finished, thread, &QThread::quit);
+        QObject::connect(job, &Worker::finished, job, &QObject::deleteLater);
+        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        QObject::connect(win.get(), &MainWindow::stop_find, job, &Worker::stop, Qt::DirectConnection);
+        thread->start();
+        EXPECT_TRUE(waitFor([f] { return jobsRunning(f); }, 2000));
     }
 
     // Closes the window as the user would (runs its close handling and saves
