@@ -2,8 +2,8 @@
 // that the README shows. It builds the window as the program does (with
 // whatever settings store the environment names; scripts/screenshot.sh gives
 // it a fresh one), lists DATA-FOLDER, opens small.sgy through the directory
-// list, switches wiggles on beside the colour display, lets the window paint
-// and saves what it shows.
+// list, switches wiggles on beside the colour display, fits the section to
+// its pane, lets the window paint and saves what it shows.
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPixmap>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
 
@@ -85,6 +86,10 @@ int main(int argc, char** argv)
     if (!wiggle || !colour) return fail("the display check boxes are missing");
     if (!colour->isChecked()) colour->click();
     if (!wiggle->isChecked()) wiggle->click();
+    // At the start zoom 200 ms of data are a few pixels high: fit the
+    // section to its pane, as the user does with the first zoom button.
+    settle(200);
+    if (auto* fit = w.findChild<QPushButton*>(QStringLiteral("zoomAllBtn"))) fit->click();
     if (auto* tabs = w.findChild<QTabWidget*>(QStringLiteral("InfoTab"))) tabs->setCurrentIndex(0);
     settle(800);
 

@@ -149,6 +149,15 @@ protected:
     {
         stopAllJobs();
         waitIdle();
+        // VEMLOR_SCENARIO_SHOTS=DIR keeps a picture of the window as each
+        // scenario leaves it, for a look at the pages the scenarios reach.
+        const QString shots = qEnvironmentVariable("VEMLOR_SCENARIO_SHOTS");
+        if (!shots.isEmpty() && win) {
+            QDir().mkpath(shots);
+            settle();
+            win->grab().save(QDir(shots).filePath(
+                QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".png"));
+        }
         st::SectionTest::TearDown();
         dropUserDefs();
         std::printf("[ scenario ] %s: %lld ms\n", ::testing::UnitTest::GetInstance()->current_test_info()->name(),
