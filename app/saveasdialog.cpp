@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPalette>
-#include <QThread>
 
 SaveAsDialog::SaveAsDialog(QWidget* parent) : QDialog(parent), ui(new Ui::SaveAsDialog)
 {
@@ -158,17 +157,11 @@ void SaveAsDialog::on_btnSave_clicked()
     ui->btnSave->setIcon(QIcon(QStringLiteral(":/images/stop.png")));
     running = true;
 
-    QThread* thread = new QThread;
     SaveAsWorker* worker = new SaveAsWorker(sfile, out, selHdr, trMin, trMax, trStep, tmMin, tmMax, format, rev);
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &Worker::process);
-    connect(worker, &Worker::finished, thread, &QThread::quit);
-    connect(worker, &Worker::finished, worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(worker, &Worker::eprogr, this, &SaveAsDialog::x_progr);
     connect(worker, &Worker::efin, this, &SaveAsDialog::x_fin);
     connect(this, &SaveAsDialog::stop, worker, &Worker::stop, Qt::DirectConnection);
-    thread->start(QThread::InheritPriority);
+    startJob(worker);
 }
 
 void SaveAsDialog::on_btnClose_clicked() { close(); }

@@ -229,6 +229,18 @@ void stopAndWait(Pick pick)
 
 } // namespace
 
+QThread* startJob(Worker* w)
+{
+    QThread* thread = new QThread;
+    w->moveToThread(thread);
+    QObject::connect(thread, &QThread::started, w, &Worker::process);
+    QObject::connect(w, &Worker::finished, thread, &QThread::quit);
+    QObject::connect(w, &Worker::finished, w, &QObject::deleteLater);
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start(QThread::InheritPriority);
+    return thread;
+}
+
 void stopJobsUsing(SeisFile* f)
 {
     if (f)
@@ -417,22 +429,11 @@ int TraceFindWorker::search()
     auto at = [&](long long i) { return readValue(f, defs, h, i, hdrLen, swap); };
     auto match = [&](double v) { return differ ? v != target : v == target; };
 
-    if (forward) {
+    if (forward || dir == QLatin1String("<")) {
+        const long long step = forward ? 1 : -1;
         if (s >= n || stopRequested())
             return -1;
-        for (long long i = s; i < n; ++i) {
-            if (match(at(i)))
-                return int(i);
-            progress(i, n, kSearching);
-            if (stopRequested())
-                return -1;
-        }
-        return -1;
-    }
-    if (dir == QLatin1String("<")) {
-        if (stopRequested())
-            return -1;
-        for (long long i = s; i >= 0; --i) {
+        for (long long i = s; i >= 0 && i < n; i += step) {
             if (match(at(i)))
                 return int(i);
             progress(i, n, kSearching);

@@ -104,6 +104,12 @@ private:
     QThread* home = nullptr;
 };
 
+// Starts w on a new QThread by the start protocol (process on started,
+// quit and deleteLater on finished, the thread deleted when it ends), with the
+// inherited priority. Connect the result, eprogr, efin and stop signals
+// before calling it.
+QThread* startJob(Worker* w);
+
 // Sets the stop flag of every job using f and waits until each has stopped
 // using it (a header rewrite first restores what it changed). Call it from the
 // GUI thread before f is deleted or replaced.

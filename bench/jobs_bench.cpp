@@ -85,6 +85,14 @@ struct Pair {
 };
 std::vector<Pair> gPairs;
 
+void report(benchmark::State& state, const Pair& p)
+{
+    state.counters["traces_per_s"] = double(kNt) / p.ours;
+    state.counters["peer_traces_per_s"] = double(kNt) / p.peer;
+    state.counters["ratio_to_peer"] = p.ours / p.peer;
+    gPairs.push_back(p);
+}
+
 // segyio over every trace header: the values of one field.
 struct SegyLoop {
     segy_file* fp = nullptr;
@@ -146,10 +154,7 @@ void BM_SearchNothing(benchmark::State& state)
         p.same = hit == -2 && found == -1 && fin == "Trace Not Found";
         state.SetIterationTime(p.ours);
     }
-    state.counters["traces_per_s"] = double(kNt) / p.ours;
-    state.counters["peer_traces_per_s"] = double(kNt) / p.peer;
-    state.counters["ratio_to_peer"] = p.ours / p.peer;
-    gPairs.push_back(p);
+    report(state, p);
 }
 
 void BM_DelayScan(benchmark::State& state)
@@ -189,10 +194,7 @@ void BM_DelayScan(benchmark::State& state)
             std::printf("delay range: ours %d..%d, segyio %d..%d\n", lo, hi, plo, phi);
         state.SetIterationTime(p.ours);
     }
-    state.counters["traces_per_s"] = double(kNt) / p.ours;
-    state.counters["peer_traces_per_s"] = double(kNt) / p.peer;
-    state.counters["ratio_to_peer"] = p.ours / p.peer;
-    gPairs.push_back(p);
+    report(state, p);
 }
 
 // CDP and SP of a header as stored (big-endian).
@@ -268,10 +270,7 @@ void BM_RewriteAndUndo(benchmark::State& state)
         p.same = ok && fin1.isEmpty() && fin2 == "Undone" && updatedRight && restored;
         state.SetIterationTime(p.ours);
     }
-    state.counters["traces_per_s"] = double(kNt) / p.ours;
-    state.counters["peer_traces_per_s"] = double(kNt) / p.peer;
-    state.counters["ratio_to_peer"] = p.ours / p.peer;
-    gPairs.push_back(p);
+    report(state, p);
 }
 
 void BM_SaveAll(benchmark::State& state)
@@ -333,10 +332,7 @@ void BM_SaveAll(benchmark::State& state)
         ::unlink(copy.c_str());
         state.SetIterationTime(p.ours);
     }
-    state.counters["traces_per_s"] = double(kNt) / p.ours;
-    state.counters["peer_traces_per_s"] = double(kNt) / p.peer;
-    state.counters["ratio_to_peer"] = p.ours / p.peer;
-    gPairs.push_back(p);
+    report(state, p);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,13 +38,7 @@ public:
     // Starts w by the start protocol; the caller connects the result signal.
     void start(Worker* w)
     {
-        thread = new QThread;
         worker = w;
-        w->moveToThread(thread);
-        connect(thread, &QThread::started, w, &Worker::process);
-        connect(w, &Worker::finished, thread, &QThread::quit);
-        connect(w, &Worker::finished, w, &QObject::deleteLater);
-        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         connect(w, &Worker::eprogr, this, [this](int p, QString m) {
             pers.append(p);
             mess.append(m);
@@ -55,7 +50,7 @@ public:
                 senderIds.append(s->id());
         });
         connect(w, &Worker::finished, this, [this] { ++finished; });
-        thread->start();
+        thread = startJob(w);
     }
 
     // Runs the GUI event loop until the job has ended and worker and thread
@@ -81,6 +76,20 @@ public:
             worker->stop();
     }
 };
+
+// Runs w (after before(w)) to its end; its end message.
+template <class W>
+QString runToEnd(W* w, const std::function<void(W*)>& before = {}, Runner* runner = nullptr)
+{
+    Runner local;
+    Runner& r = runner ? *runner : local;
+    if (before)
+        before(w);
+    r.start(w);
+    EXPECT_TRUE(r.wait());
+    EXPECT_EQ(r.fins.size(), 1);
+    return r.fins.value(0);
+}
 
 // A test with its own folder.
 class JobTest : public testing::Test {

@@ -52,15 +52,7 @@ protected:
     QString run(SeisFile* f, const QMap<QString, SeisTrExpr>& m, int mode,
                 std::function<void(ChangeThExprWorker*)> before = {}, jobs::Runner* runner = nullptr)
     {
-        jobs::Runner local;
-        jobs::Runner& r = runner ? *runner : local;
-        auto* w = new ChangeThExprWorker(f, m, undo, mode);
-        if (before)
-            before(w);
-        r.start(w);
-        EXPECT_TRUE(r.wait());
-        EXPECT_EQ(r.fins.size(), 1);
-        return r.fins.value(0);
+        return jobs::runToEnd(new ChangeThExprWorker(f, m, undo, mode), before, runner);
     }
     QString undo = dir.filePath("undo.tmp");
 };

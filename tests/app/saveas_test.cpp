@@ -72,14 +72,7 @@ protected:
     QString save(SeisFile* f, const QString& out, const QString& sel, int lo, int hi, int step, int fmt = 5,
                  bool rev = false, std::function<void(SaveAsWorker*)> before = {})
     {
-        jobs::Runner r;
-        auto* w = new SaveAsWorker(f, out, sel, lo, hi, step, 0, 100, fmt, rev);
-        if (before)
-            before(w);
-        r.start(w);
-        EXPECT_TRUE(r.wait());
-        EXPECT_EQ(r.fins.size(), 1);
-        return r.fins.value(0);
+        return jobs::runToEnd(new SaveAsWorker(f, out, sel, lo, hi, step, 0, 100, fmt, rev), before);
     }
     // Entries of the folder other than the ones named.
     QStringList others(const QStringList& known) const
