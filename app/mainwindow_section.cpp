@@ -43,11 +43,14 @@ bool ReadScale(const QString& text, float& value)
 }
 
 // Sizes handed to setFixedWidth/Height: a widget cannot be larger than
-// QWIDGETSIZE_MAX, and far zoomed-in sections would ask for more.
+// QWIDGETSIZE_MAX (which as a minimum size reads as none), and far
+// zoomed-in sections would ask for more.
+const long long kLargestView = QWIDGETSIZE_MAX - 1;
+
 int WidgetSize(long long n)
 {
     if (n < 0) return 0;
-    return n > QWIDGETSIZE_MAX ? QWIDGETSIZE_MAX : int(n);
+    return int(n > kLargestView ? kLargestView : n);
 }
 
 QString Fmt(const char* fmt, double v)
@@ -63,6 +66,8 @@ QString Fmt(const char* fmt, double v)
 int MainWindow::InitSeisView()
 {
     SeisFile* sf = src.sfile;
+    // Whatever range a scan still running finds, this set-up supersedes it.
+    dlyAwaited = 0;
     if (!sf) return 0;
     sf->useDelay = ui->ckDly->isChecked() ? 1 : 0;
     ui->ckTrEd->setChecked(false);
@@ -510,9 +515,8 @@ void MainWindow::on_ckDly_toggled(bool on)
     if (on && sf->ThIdx("DELRECT") >= 0) {
         ScanDelay();
     } else {
-        // A scan still running must not set its range up afterwards.
+        // A scan still running is of no use any more.
         emit stop_dlys();
-        dlyJob = 0;
         InitSeisView();
     }
 }
@@ -520,13 +524,13 @@ void MainWindow::on_ckDly_toggled(bool on)
 int MainWindow::ScanDelay()
 {
     emit stop_dlys();
-    dlyJob = 0;
+    dlyAwaited = 0;
     dlyMin = dlyMax = 0;
     SeisFile* sf = src.sfile;
     if (!sf || sf->ThIdx("DELRECT") < 0) return 0;
     QThread* thread = new QThread;
     DelayScanWorker* worker = new DelayScanWorker(sf);
-    dlyJob = worker->id();
+    dlyJob = dlyAwaited = worker->id();
     worker->moveToThread(thread);
     connect(thread, &QThread::started, worker, &Worker::process);
     connect(worker, &Worker::finished, thread, &QThread::quit);
@@ -543,7 +547,7 @@ int MainWindow::ScanDelay()
 void MainWindow::x_delay(int dmin, int dmax)
 {
     const Worker* w = qobject_cast<Worker*>(sender());
-    if (w && w->id() != dlyJob) return;
+    if (w && w->id() != dlyAwaited) return;
     qDebug().noquote() << dmin << dmax;
     dlyMin = dmin;
     dlyMax = dmax;

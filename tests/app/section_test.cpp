@@ -166,6 +166,16 @@ TEST_F(SectionTest, ScaleEditsRefuseTextsThatGiveNoUsableZoom)
     QApplication::sendEvent(w->ui->edTm, &e);
     EXPECT_DOUBLE_EQ(w->sectView.zoomY, 2.5 * 1.24);
     EXPECT_EQ(w->ui->edTm->text(), QString::fromUtf8(Tprintf("%g", 2.5 * 1.24)));
+
+    // A scale far beyond what a widget can be wide: the view stops just
+    // below the largest widget size instead of asking for more.
+    const int before = warnings().size();
+    typeInto(w->ui->edTr, "0.00001");
+    EXPECT_FLOAT_EQ(float(w->sectView.zoomX), 10 / 0.00001f);
+    EXPECT_GT(w->sect.WidthView(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(w->sectView.width(), QWIDGETSIZE_MAX - 1);
+    EXPECT_EQ(w->hdrsView.width(), QWIDGETSIZE_MAX - 1);
+    EXPECT_EQ(warnings().size(), before) << warnings().mid(before).join("\n").toStdString();
 }
 
 TEST_F(SectionTest, FitsGiveTheSectionTheScrollAreasSizeEvenWhenItIsWiderThanTheWindow)
@@ -451,6 +461,20 @@ TEST_F(SectionTest, OpeningAnotherFileDuringADelayScanStopsItAndOnlyTheNewRangeI
     EXPECT_DOUBLE_EQ(w->taxis.Y2(), 0.2 + 0.006);
     EXPECT_DOUBLE_EQ(w->sect.X2(), 3);
     EXPECT_EQ(w->src.sfile->Nt(), 3);
+
+    // Switching the option off while a scan runs shows the section without
+    // delays at once, and the scan's range never comes in afterwards.
+    w->seisFileName = big;
+    w->OpenSeisFile(1);
+    ASSERT_TRUE(jobsRunning());
+    QTest::mouseClick(w->ui->ckDly, Qt::LeftButton);
+    ASSERT_FALSE(w->ui->ckDly->isChecked());
+    EXPECT_TRUE(w->ui->seisFrame->isVisible());
+    ASSERT_TRUE(waitIdle());
+    settle();
+    EXPECT_DOUBLE_EQ(w->dlyMax, 0);
+    EXPECT_DOUBLE_EQ(w->taxis.Y2(), w->src.sfile->Tmax());
+    EXPECT_EQ(w->src.sfile->useDelay, 0);
 }
 
 TEST_F(SectionTest, AxesDialogSetsTheBandNamesAndTheTimeStep)
