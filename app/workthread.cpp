@@ -310,6 +310,11 @@ DirScanWorker::DirScanWorker(QString dir, QObject* parent) : Worker(parent), pat
 
 void DirScanWorker::process()
 {
+    Use use(this);
+    if (!use.ok()) {
+        finish(QString());
+        return;
+    }
     const QString msg = QStringLiteral("Scanning directory...");
     const QFileInfoList entries = QDir(path).entryInfoList();
     const int n = int(entries.size());

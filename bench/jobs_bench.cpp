@@ -114,6 +114,22 @@ struct SegyLoop {
     }
 };
 
+// segyio's header read and field value over every trace, while f(i, v) is true.
+template <class F>
+void eachField(int field, F f)
+{
+    SegyLoop s("rb");
+    std::vector<char> th(SEGY_TRACE_HEADER_SIZE);
+    for (long long i = 0; i < kNt && s.fp; ++i) {
+        int32_t v = 0;
+        if (segy_traceheader(s.fp, int(i), th.data(), s.trace0, s.trsize) != SEGY_OK)
+            break;
+        segy_get_field(th.data(), field, &v);
+        if (!f(i, v))
+            break;
+    }
+}
+
 void runOurs(Worker* w)
 {
     w->process();
@@ -136,20 +152,13 @@ void BM_SearchNothing(benchmark::State& state)
         runOurs(w);
         p.ours = seconds(t0);
 
-        SegyLoop s("rb");
-        std::vector<char> th(SEGY_TRACE_HEADER_SIZE);
         long long found = -1;
         t0 = std::chrono::steady_clock::now();
-        for (long long i = 0; i < kNt && s.fp; ++i) {
-            int32_t v = 0;
-            if (segy_traceheader(s.fp, int(i), th.data(), s.trace0, s.trsize) != SEGY_OK)
-                break;
-            segy_get_field(th.data(), SEGY_TR_ENSEMBLE, &v);
-            if (v == -7) {
+        eachField(SEGY_TR_ENSEMBLE, [&found](long long i, int32_t v) {
+            if (v == -7)
                 found = i;
-                break;
-            }
-        }
+            return v != -7;
+        });
         p.peer = seconds(t0);
         p.same = hit == -2 && found == -1 && fin == "Trace Not Found";
         state.SetIterationTime(p.ours);
@@ -174,20 +183,15 @@ void BM_DelayScan(benchmark::State& state)
         runOurs(w);
         p.ours = seconds(t0);
 
-        SegyLoop s("rb");
-        std::vector<char> th(SEGY_TRACE_HEADER_SIZE);
         int plo = 0, phi = 0;
         t0 = std::chrono::steady_clock::now();
-        for (long long i = 0; i < kNt && s.fp; ++i) {
-            int32_t v = 0;
-            if (segy_traceheader(s.fp, int(i), th.data(), s.trace0, s.trsize) != SEGY_OK)
-                break;
-            segy_get_field(th.data(), SEGY_TR_DELAY_REC_TIME, &v);
+        eachField(SEGY_TR_DELAY_REC_TIME, [&](long long i, int32_t v) {
             if (i == 0 || v < plo)
                 plo = v;
             if (i == 0 || v > phi)
                 phi = v;
-        }
+            return true;
+        });
         p.peer = seconds(t0);
         p.same = lo == plo && hi == phi && lo == -300 && hi > lo;
         if (!p.same)
