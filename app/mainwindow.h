@@ -193,7 +193,6 @@ public:
     void ChangeDataDir(QString dir, QString selName);
     void FillDirGrid(DirList dlist);
     // Path of entry name of the data directory.
-    QString dataPath(const QString& name) const;
 
     // ---- text and binary header editors
     void checkTxtHdrChange();

@@ -22,66 +22,6 @@
 
 namespace {
 
-// 40 lines of 80 columns from an edited text: a line longer than 80 columns
-// is cut, missing lines and columns are blanks.
-void layText(const QString& text, char* image)
-{
-    std::memset(image, ' ', 3200);
-    const QByteArray bytes = text.toLocal8Bit();
-    int line = 0, col = 0;
-    for (char c : bytes) {
-        if (c == 0) break;
-        if (c == '\n') {
-            ++line;
-            col = 0;
-            continue;
-        }
-        if (line < 40 && col < 80) image[line * 80 + col] = c;
-        ++col;
-    }
-}
-
-bool writeAll(int fd, const char* buf, long long n, long long off)
-{
-    while (n > 0) {
-        const ssize_t w = pwrite(fd, buf, size_t(n), off);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        buf += w;
-        n -= w;
-        off += w;
-    }
-    return true;
-}
-
-// Writes the lines of text that differ from the display form of f's text
-// header, and only those: the stored bytes of every other line (EBCDIC codes
-// without an ASCII form included) stay as they are. False when the file
-// cannot take the write.
-bool writeChangedLines(SeisFile* f, const QString& text)
-{
-    if (!f || !f->Active() || f->readOnly || f->typeIdx() != 1) return false;
-    char image[3200];
-    layText(text, image);
-    char shown[3200];
-    layText(MainWindow::txtHdrDisplay(f), shown);
-
-    QMutexLocker lock(&f->mutex);
-    if (f->fd < 0) return false;
-    for (int line = 0; line < 40; ++line) {
-        const char* mine = image + line * 80;
-        if (std::memcmp(mine, shown + line * 80, 80) == 0) continue;
-        char out[80];
-        if (f->txtEbcdic)
-            asebdn(out, mine, 80);
-        else
-            std::memcpy(out, mine, 80);
-        if (!writeAll(f->fd, out, 80, line * 80LL)) return false;
-        std::memcpy(f->txtHed + line * 80, mine, 80);
-    }
-    return true;
-}
-
 // One line of a text-header text file: up to its line feed, at most 80
 // characters (the rest of a longer line is the next line); control bytes
 // and bytes above 127 become blanks, trailing blanks go. False at the end of
@@ -156,7 +96,7 @@ void MainWindow::on_btnTxtUpd_clicked()
 {
     // Only a text the user edited over a shown header is written.
     if (!hdrsShown || !src.sfile) return;
-    if (!writeChangedLines(src.sfile, ui->TxtHdrEdit->toPlainText())) errorBox(this, "Cannot Update Text Hdr");
+    if (!src.sfile || !src.sfile->UpdateTxtHed(ui->TxtHdrEdit->toPlainText())) errorBox(this, "Cannot Update Text Hdr");
     checkTxtHdrChange();
 }
 

@@ -393,7 +393,8 @@ int SgyFile::WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly)
 
 bool SgyFile::UpdateTxtHed(QString text)
 {
-    if (fd < 0 || readOnly)
+    // SU and CST files have no text header: bytes 0-3199 are trace data.
+    if (fd < 0 || readOnly || !HasFileHeaders())
         return false;
     char image[3200];
     std::memset(image, ' ', sizeof image);
@@ -411,15 +412,30 @@ bool SgyFile::UpdateTxtHed(QString text)
             image[line * 80 + col] = c;
         ++col;
     }
-    char out[3200];
-    if (txtEbcdic)
-        asebdn(out, image, sizeof out);
-    else
-        std::memcpy(out, image, sizeof out);
+    // Only the lines the user changed are written: a line whose text equals
+    // what the editor shows of the stored one keeps its stored bytes, EBCDIC
+    // codes that have no ASCII form included.
     QMutexLocker lock(&mutex);
-    if (fd < 0 || writeLocked(out, sizeof out, 0) != (long long)sizeof out)
+    if (fd < 0)
         return false;
-    std::memcpy(txtHed, image, sizeof image);
+    for (int l = 0; l < 40; ++l) {
+        const char* mine = image + l * 80;
+        char shown[80];
+        for (int k = 0; k < 80; ++k) {
+            const char c = txtHed[l * 80 + k];
+            shown[k] = static_cast<signed char>(c) <= 31 ? ' ' : c;
+        }
+        if (std::memcmp(mine, shown, 80) == 0)
+            continue;
+        char out[80];
+        if (txtEbcdic)
+            asebdn(out, mine, 80);
+        else
+            std::memcpy(out, mine, 80);
+        if (writeLocked(out, 80, l * 80LL) != 80)
+            return false;
+        std::memcpy(txtHed + l * 80, mine, 80);
+    }
     return true;
 }
 
