@@ -191,8 +191,9 @@ protected:
         const bool was = b->isChecked();
         QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, at);
         settle();
-        if (b->isCheckable() && !qobject_cast<QRadioButton*>(b))
+        if (b->isCheckable() && !qobject_cast<QRadioButton*>(b)) {
             EXPECT_NE(b->isChecked(), was) << b->objectName().toStdString() << " did not toggle";
+        }
     }
 
     static void clickTab(QTabWidget* tabs, const QString& text)
