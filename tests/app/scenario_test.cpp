@@ -237,21 +237,6 @@ protected:
 
     static void typeCombo(QComboBox* cb, const QString& text) { typeLine(cb->lineEdit(), text); }
 
-    // Text the grid draws in a cell.
-    static QString cell(MyHugeTable& grid, qint64 r, int c)
-    {
-        QString v;
-        emit grid.cellDataRequest(r, c, v);
-        return v;
-    }
-
-    static QStringList labels(const MyHugeTable& grid)
-    {
-        QStringList out;
-        for (int c = 0; c < grid.colCount(); ++c) out << grid.colLabel(c);
-        return out;
-    }
-
     // ---- the window
 
     Ui::MainWindow* ui() const { return win->ui; }
