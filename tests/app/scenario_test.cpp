@@ -505,6 +505,60 @@ TEST_F(Scenario, OpeningSmallShowsItsHeadersSectionAndValues)
     expectDataUntouched();
 }
 
+// Every real file the folder lists, opened by its row: the summary, and the
+// traces expected.json describes, chosen by trace number, show its samples
+// and header words.
+TEST_F(Scenario, EveryListedFileAgreesWithSegyio)
+{
+    start();
+    chooseFolder(data);
+    clickTab(ui()->SeisTab, "Trace Headers");
+    clickTab(ui()->hdrsLstTab, "View");
+    int files = 0;
+    for (const QString& name : listing()) {
+        if (name == "..") continue;
+        SCOPED_TRACE(name.toStdString());
+        const QJsonObject exp = expectedOf(name);
+        ASSERT_FALSE(exp.isEmpty());
+        clickEntry(name);
+        ASSERT_NE(win->sfile(), nullptr);
+        ++files;
+        const QStringList lines = summaryLines();
+        EXPECT_TRUE(lines.contains(QString("# Traces            : %1").arg(exp.value("traces").toInt())));
+        EXPECT_TRUE(lines.contains(exp.value("byte_order") == "big" ? "Byte order: Big endian"
+                                                                    : "Byte order: Little endian"));
+        if (exp.contains("bin_format")) {
+            EXPECT_TRUE(lines.filter(QString("Sample Format       : %1 - ").arg(exp.value("bin_format").toInt())).size() == 1);
+            EXPECT_TRUE(lines.contains(QString("Sample Interval (") + QChar(0x3bc) + "s): " +
+                                       QString::number(exp.value("bin_interval_us").toInt())));
+        }
+        const QJsonObject samples = exp.value("samples").toObject();
+        const QJsonObject words = exp.value("trace_header_words").toObject();
+        ASSERT_FALSE(samples.isEmpty());
+        for (const QString& trace : samples.keys()) {
+            choose(ui()->cbSidx, "Trace#");
+            typeCombo(ui()->cbSval, QString::number(trace.toInt() + 1));
+            search(ui()->btnSbin);
+            ASSERT_EQ(win->sect.selTrace, trace.toInt());
+            const QJsonObject s = samples.value(trace).toObject();
+            for (const QString& k : s.keys())
+                EXPECT_EQ(win->trcDatGrid.Cell(k.toInt(), 2), QString::asprintf("%10.2f", s.value(k).toDouble()))
+                    << "trace " << trace.toStdString() << " sample " << k.toStdString();
+            const QJsonObject w = words.value(trace).toObject();
+            for (const QString& pos : w.keys()) {
+                int row = -1;
+                for (int d = 1; d < win->sfile()->ThCount() && row < 0; ++d)
+                    if (win->sfile()->THdef(d)->pos == pos.toInt()) row = d - 1;
+                ASSERT_GE(row, 0) << pos.toStdString();
+                EXPECT_EQ(win->trcHdrGrid.Cell(row, 0), QString::number(w.value(pos).toInt()))
+                    << "trace " << trace.toStdString() << " byte " << pos.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(files, 17);
+    expectDataUntouched();
+}
+
 TEST_F(Scenario, ClickingTheSectionSelectsATrace)
 {
     openSmall();
