@@ -11,7 +11,6 @@
 #include <QDebug>
 #include <QFontMetrics>
 #include <QScrollBar>
-#include <QThread>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -528,19 +527,10 @@ int MainWindow::ScanDelay()
     dlyMin = dlyMax = 0;
     SeisFile* sf = src.sfile;
     if (!sf || sf->ThIdx("DELRECT") < 0) return 0;
-    QThread* thread = new QThread;
     DelayScanWorker* worker = new DelayScanWorker(sf);
     dlyJob = dlyAwaited = worker->id();
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &Worker::process);
-    connect(worker, &Worker::finished, thread, &QThread::quit);
-    connect(worker, &Worker::finished, worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(worker, &DelayScanWorker::edelay, this, &MainWindow::x_delay);
-    connect(worker, &Worker::eprogr, this, &MainWindow::x_progr);
-    connect(worker, &Worker::efin, this, &MainWindow::x_fin);
-    connect(this, &MainWindow::stop_dlys, worker, &Worker::stop, Qt::DirectConnection);
-    thread->start(QThread::InheritPriority);
+    startJob(worker, &MainWindow::stop_dlys, &MainWindow::x_fin);
     return 0;
 }
 

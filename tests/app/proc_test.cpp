@@ -303,14 +303,7 @@ TEST_F(ProcTest, WorkerThreadsReadTheSwitchesSafelyWhileTheyChange)
         if (flip % 3 == 0) QTest::mouseClick(w->ui->ckFilt, Qt::LeftButton);
         EXPECT_NE(w->ui->ckAgc->isChecked(), w->ui->ckNorm->isChecked());
         if (flip % 10 == 0) {
-            auto* thread = new QThread;
-            auto* find = new TraceFindWorker(f, (flip * 37) % nt, "CDP", -1, ">", "=");
-            find->moveToThread(thread);
-            QObject::connect(thread, &QThread::started, find, &Worker::process);
-            QObject::connect(find, &Worker::finished, thread, &QThread::quit);
-            QObject::connect(find, &Worker::finished, find, &QObject::deleteLater);
-            QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-            thread->start();
+            startJob(new TraceFindWorker(f, (flip * 37) % nt, "CDP", -1, ">", "="));
             ++searches;
         }
         shot();
