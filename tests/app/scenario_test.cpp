@@ -674,6 +674,80 @@ TEST_F(Scenario, SearchAndSingleValueEdit)
     expectDataUntouched({"small.sgy"});
 }
 
+TEST_F(Scenario, FileHeaderEditsChangeOnlyTheirBytes)
+{
+    openSmall();
+    const QString file = path("small.sgy");
+    clickTab(ui()->InfoTab, "File Headers");
+
+    // A word typed at the end of the text header's fifth line.
+    clickTab(ui()->tabFhdr, "Text Header");
+    QPlainTextEdit* edit = ui()->TxtHdrEdit;
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < 4; ++i) QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(edit, Qt::Key_End);
+    EXPECT_EQ(ui()->txtRow->text(), "Row=5");
+    QTest::keyClicks(edit, " HELLO");
+    settle();
+    ASSERT_TRUE(ui()->btnTxtUpd->isVisible());
+    click(ui()->btnTxtUpd);
+    EXPECT_FALSE(ui()->btnTxtUpd->isVisible());
+    const QString line5 = readSegy(file).text.mid(4 * 80, 80);
+    EXPECT_EQ(line5.trimmed().toStdString(), "C 5 HELLO");
+    QList<qint64> offsets;
+    QString diff = cmpList(fileBytes(copyOf("small.sgy")), fileBytes(file), &offsets);
+    ASSERT_FALSE(offsets.isEmpty());
+    for (qint64 o : offsets)
+        EXPECT_TRUE(o >= 4 * 80 + 4 && o < 4 * 80 + 9) << "bytes differ:\n" << diff.toStdString();
+
+    // The CDP fold of the binary header, typed into its cell.
+    clickTab(ui()->tabFhdr, "Bin Header");
+    int fold = -1;
+    for (int r = 0; r < win->binHdrGrid.RowCount(); ++r)
+        if (win->binHdrGrid.Cell(r, 1).contains("CDP fold")) fold = r;
+    ASSERT_GE(fold, 0);
+    ASSERT_EQ(win->binHdrGrid.Cell(fold, 2), "27-28");
+    const QModelIndex idx = static_cast<QTableView&>(win->binHdrGrid).model()->index(fold, 0);
+    // A click selects the cell, a double click opens its editor.
+    clickCell(win->binHdrGrid, fold, 0);
+    QTest::mouseDClick(win->binHdrGrid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                       win->binHdrGrid.visualRect(idx).center());
+    settle();
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : win->binHdrGrid.findChildren<QLineEdit*>())
+        if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr) << "no cell editor";
+    editor->selectAll();
+    QTest::keyClicks(editor, "7");
+    QTest::keyClick(editor, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(win->binHdrGrid.Cell(fold, 0), "7");
+    ASSERT_TRUE(ui()->btnBinUpd->isVisible());
+    EXPECT_FALSE(win->dirGrid.isEnabled());  // no other file while a change is pending
+    click(ui()->btnBinUpd);
+    EXPECT_FALSE(ui()->btnBinUpd->isVisible());
+    EXPECT_TRUE(win->dirGrid.isEnabled());
+    {
+        const QByteArray p = QFile::encodeName(file);
+        segy_file* fp = segy_open(p.constData(), "rb");
+        ASSERT_NE(fp, nullptr);
+        char bin[SEGY_BINARY_HEADER_SIZE];
+        int32_t v = 0;
+        EXPECT_EQ(segy_binheader(fp, bin), SEGY_OK);
+        EXPECT_EQ(segy_get_bfield(bin, SEGY_BIN_ENSEMBLE_FOLD, &v), SEGY_OK);
+        EXPECT_EQ(v, 7);
+        segy_close(fp);
+    }
+    offsets.clear();
+    diff = cmpList(fileBytes(copyOf("small.sgy")), fileBytes(file), &offsets);
+    for (qint64 o : offsets)
+        EXPECT_TRUE((o >= 4 * 80 + 4 && o < 4 * 80 + 9) || (o >= 3226 && o < 3228)) << "bytes differ:\n"
+                                                                                    << diff.toStdString();
+    EXPECT_TRUE(offsets.contains(3227));
+    expectDataUntouched({"small.sgy"});
+}
+
 TEST_F(Scenario, RewriteByExpressionAndUndo)
 {
     openSmall();
