@@ -128,7 +128,6 @@ class Scenario : public st::SectionTest {
 protected:
     void SetUp() override
     {
-        timer.start();
         st::SectionTest::SetUp();
         VEMLOR_REQUIRE_TESTDATA("small.sgy", "tiny.sgy", "text.sgy");
         expected = vemlortest::testDataExpected();
@@ -160,8 +159,6 @@ protected:
         }
         st::SectionTest::TearDown();
         dropUserDefs();
-        std::printf("[ scenario ] %s: %lld ms\n", ::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                    static_cast<long long>(timer.elapsed()));
     }
 
     // A new run of the program starts with the built-in definitions only.
@@ -344,7 +341,6 @@ protected:
 
     QJsonObject expected;
     QString pristine;
-    QElapsedTimer timer;
 };
 
 // ---------------------------------------------------------------------------
