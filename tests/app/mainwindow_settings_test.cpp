@@ -22,19 +22,6 @@ protected:
         dropUserDefs();
     }
 
-    // A new run starts with the built-in definitions only.
-    static void dropUserDefs()
-    {
-        for (int k = 1; k <= 2; ++k) {
-            TrHdrDefList& set = TraceHdrsSet.sets[k];
-            TrHdrDefList fresh;
-            for (const TrHdrDef& d : std::as_const(set.list))
-                if (d.origin == 0) fresh.append(d);
-            set.list = fresh.list;
-            set.index = fresh.index;
-        }
-    }
-
     // Closes the window, writing the settings, and builds a new one.
     MainWindow* restart()
     {

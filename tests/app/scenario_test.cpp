@@ -161,19 +161,6 @@ protected:
         dropUserDefs();
     }
 
-    // A new run of the program starts with the built-in definitions only.
-    static void dropUserDefs()
-    {
-        for (int k = 1; k <= 2; ++k) {
-            TrHdrDefList& set = TraceHdrsSet.sets[k];
-            TrHdrDefList fresh;
-            for (const TrHdrDef& d : std::as_const(set.list))
-                if (d.origin == 0) fresh.append(d);
-            set.list = fresh.list;
-            set.index = fresh.index;
-        }
-    }
-
     // ---- the user's gestures
 
     // A click where the user clicks: a check box or radio button on its

@@ -289,6 +289,21 @@ protected:
         });
     }
 
+    // The header definitions as a new run of the program has them: the
+    // built-in ones only (settings and the header editor add to the global
+    // sets, which outlive a window).
+    static void dropUserDefs()
+    {
+        for (int k = 1; k <= 2; ++k) {
+            TrHdrDefList& set = TraceHdrsSet.sets[k];
+            TrHdrDefList fresh;
+            for (const TrHdrDef& d : std::as_const(set.list))
+                if (d.origin == 0) fresh.append(d);
+            set.list = fresh.list;
+            set.index = fresh.index;
+        }
+    }
+
     // ---- small seismic files
     QString writeSgy(const QString& name, const fx::Sgy& s) { return write(name, fx::build(s)); }
     QString writeSu(const QString& name, const fx::Su& s) { return write(name, fx::build(s)); }
