@@ -19,19 +19,10 @@ void MainWindow::ChangeDataDir(QString dir, QString name)
     selName = name;
     keepOpen.clear();
 
-    auto* thread = new QThread();
     auto* worker = new DirScanWorker(DataDir);
     dirJob = worker->id();
-    worker->moveToThread(thread);
-    connect(thread, &QThread::started, worker, &DirScanWorker::process);
-    connect(worker, &Worker::finished, thread, &QThread::quit);
-    connect(worker, &Worker::finished, worker, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(worker, &DirScanWorker::edir, this, &MainWindow::x_dir);
-    connect(worker, &Worker::eprogr, this, &MainWindow::x_progr);
-    connect(worker, &Worker::efin, this, &MainWindow::x_fin);
-    connect(this, &MainWindow::stop_dirs, worker, &Worker::stop, Qt::DirectConnection);
-    thread->start(QThread::InheritPriority);
+    startJob(worker, &MainWindow::stop_dirs, &MainWindow::x_fin);
 }
 
 void MainWindow::x_dir(DirList dlist)

@@ -37,16 +37,10 @@ QList<int> MainWindow::checkedDefs(const MyStringTable& grid, SeisFile* f)
 
 void MainWindow::startJob(Worker* w, void (MainWindow::*stopSignal)(), void (MainWindow::*fin)(QString))
 {
-    QThread* thread = new QThread;
-    w->moveToThread(thread);
-    connect(thread, &QThread::started, w, &Worker::process);
-    connect(w, &Worker::finished, thread, &QThread::quit);
-    connect(w, &Worker::finished, w, &QObject::deleteLater);
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     connect(w, &Worker::eprogr, this, &MainWindow::x_progr);
     connect(w, &Worker::efin, this, fin);
     connect(this, stopSignal, w, &Worker::stop, Qt::DirectConnection);
-    thread->start(QThread::InheritPriority);
+    ::startJob(w);
 }
 
 QString MainWindow::hdrValueText(double x)

@@ -165,7 +165,7 @@ const QString kNotFound = QStringLiteral("Trace Not Found");
 Worker::Worker(QObject* parent) : Worker(nullptr, parent) {}
 
 Worker::Worker(SeisFile* file, QObject* parent)
-    : QObject(parent), sfile(file), runId(++lastRunId), home(QThread::currentThread())
+    : QObject(parent), sfile(file), runId(++lastRunId)
 {
     Registry& r = registry();
     std::lock_guard<std::mutex> lock(r.m);
@@ -232,10 +232,31 @@ void stopAndWait(Pick pick)
 QThread* startJob(Worker* w)
 {
     QThread* thread = new QThread;
+    QThread* home = QThread::currentThread();
     w->moveToThread(thread);
     QObject::connect(thread, &QThread::started, w, &Worker::process);
-    QObject::connect(w, &Worker::finished, thread, &QThread::quit);
-    QObject::connect(w, &Worker::finished, w, &QObject::deleteLater);
+    QObject::connect(w, &Worker::finished, thread, &QThread::quit, Qt::DirectConnection);
+    // The worker stays in its thread until that thread's loop is over: Qt
+    // itself still touches it after process() returns (the slot's sender
+    // bookkeeping, and on entering exec() the objects moved in before the
+    // start). Once the loop is over nothing there does, so it goes back to
+    // the starter and is deleted there by a deleteLater() called in the
+    // starter's own loop, queued behind every signal it sent, and never in a
+    // nested loop that began before. No context object: the move must run in
+    // this thread, and no receiver bookkeeping may touch the worker after it.
+    QObject::connect(thread, &QThread::finished, [w, home] {
+        w->moveToThread(home);
+        // The registry's lock, released here last and taken there first,
+        // hands the worker over in a way race checkers see as well.
+        { std::lock_guard<std::mutex> lock(registry().m); }
+        QMetaObject::invokeMethod(
+            w,
+            [w] {
+                { std::lock_guard<std::mutex> lock(registry().m); }
+                w->deleteLater();
+            },
+            Qt::QueuedConnection);
+    });
     QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
     return thread;
@@ -293,9 +314,6 @@ void Worker::progress(long long i, long long n, const QString& mess)
 
 void Worker::finish(const QString& rc)
 {
-    // Deleted in the starter's thread, behind the signals already queued there.
-    if (home && thread() == QThread::currentThread() && home != thread())
-        moveToThread(home);
     emit efin(rc);
     emit finished();
 }

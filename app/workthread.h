@@ -1,17 +1,17 @@
 // Background jobs: each run gets its own QThread and its own worker object.
 //
-// Starting a job (the same for every kind): create a QThread and the worker,
-// both without parent; moveToThread; connect thread started() -> process(),
-// worker finished() -> thread quit() and worker deleteLater(), thread
-// finished() -> thread deleteLater(), the result, eprogr and efin signals to
-// the starter, and the starter's stop signal to stop() (Qt::DirectConnection).
+// Starting a job (the same for every kind): create the worker without
+// parent, connect its result, eprogr and efin signals to the starter and the
+// starter's stop signal to stop() (Qt::DirectConnection), then startJob(w).
+// startJob moves it to a new thread, runs process() on started(), quits the
+// thread on finished(), and deletes thread and worker once the thread's loop
+// is over: never earlier, however soon process() returns.
 //
 // Superseded results: every worker carries id(), a process-wide increasing
 // run number. A receiver keeps the id of the newest job of each kind and drops
 // a result or end whose qobject_cast<Worker*>(sender())->id() is another one.
-// sender() stays valid there: when process() returns the worker moves back to
-// the thread that created it, so its deleteLater() is queued behind the
-// signals it has already sent to that thread.
+// sender() stays valid there: the worker's deleteLater() is called in the
+// starter's thread, queued behind every signal the worker sent it.
 //
 // Lifetime: a job registers itself at construction. stopJobsUsing(f) stops
 // every job using f and returns once none of them touches f any more, so the
@@ -73,7 +73,7 @@ protected:
 
     // The progress rule: (int)(i * 100.0 / n), sent only when it changes.
     void progress(long long i, long long n, const QString& mess);
-    // Ends the run: back to the starting thread, efin(rc), finished().
+    // Ends the run: efin(rc), then finished().
     void finish(const QString& rc);
 
     // Holds the job's use of its file between construction of the scope and
@@ -101,13 +101,11 @@ private:
     SeisFile* sfile = nullptr;
     quint64 runId = 0;
     int lastPers = -1;
-    QThread* home = nullptr;
 };
 
-// Starts w on a new QThread by the start protocol (process on started,
-// quit and deleteLater on finished, the thread deleted when it ends), with the
-// inherited priority. Connect the result, eprogr, efin and stop signals
-// before calling it.
+// Starts w on a new QThread by the start protocol above, with the inherited
+// priority. Connect the result, eprogr, efin and stop signals before calling
+// it. Every job is started here.
 QThread* startJob(Worker* w);
 
 // Sets the stop flag of every job using f and waits until each has stopped

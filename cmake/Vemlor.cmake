@@ -5,6 +5,16 @@ include(GoogleTest)
 set(VEMLOR_TESTDATA "${CMAKE_SOURCE_DIR}/../shared/testdata" CACHE STRING
     "Folder of real seismic files used by the tests (with expected.json), or none to run without them")
 
+# A stuck case fails after this many seconds instead of holding up the run;
+# the slowest case takes well under a minute, under the sanitizers too.
+set(VEMLOR_TEST_TIMEOUT 180 CACHE STRING "Seconds a single test case may run")
+
+# Qt wants a runtime folder of the user's own (mode 0700); the tests get one
+# in the build folder instead of a warning on every case.
+set(VEMLOR_TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/test-runtime")
+file(MAKE_DIRECTORY "${VEMLOR_TEST_RUNTIME_DIR}")
+file(CHMOD "${VEMLOR_TEST_RUNTIME_DIR}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
 # vemlor_add_test(NAME src... LIBS lib...)
 # One GoogleTest executable. Its test cases are found by CTest when it runs
 # (never while building) and registered one by one as NAME.<Suite>.<Case>, so
@@ -24,13 +34,14 @@ function(vemlor_add_test name)
   # are registered.
   set(env "QT_QPA_PLATFORM=offscreen"
           "VEMLOR_TESTDATA=${VEMLOR_TESTDATA}"
+          "XDG_RUNTIME_DIR=${VEMLOR_TEST_RUNTIME_DIR}"
           "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=1"
           "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
           "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake)
   file(WRITE ${script}
        "if(${name}_cases)\n"
-       "  set_tests_properties(\${${name}_cases} PROPERTIES ENVIRONMENT \"${env}\" TIMEOUT 600)\n"
+       "  set_tests_properties(\${${name}_cases} PROPERTIES ENVIRONMENT \"${env}\" TIMEOUT ${VEMLOR_TEST_TIMEOUT})\n"
        "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()

@@ -69,7 +69,13 @@ namespace {
 // Whole-trace loops get an AVX2 clone, chosen at load time where the processor
 // has it: the byte swap vectorises only there. The templates are inlined into
 // the cloned entry points, so each clone compiles them for its own target.
+// ThreadSanitizer cannot run a clone's resolver, which the loader calls
+// before the sanitizer is up: one plain version there.
+#if defined(__SANITIZE_THREAD__)
+#define VEMLOR_TRACE_LOOP
+#else
 #define VEMLOR_TRACE_LOOP __attribute__((target_clones("avx2", "default")))
+#endif
 #define VEMLOR_INLINE inline __attribute__((always_inline))
 
 template <bool Swap>

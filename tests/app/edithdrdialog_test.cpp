@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -640,12 +641,7 @@ TEST_F(EditHdrTest, ApplyWhileASearchRuns)
     int found = -2;
     QString end = "none";
     QObject receiver;
-    auto* thread = new QThread;
     auto* worker = new TraceFindWorker(&file, 0, "mine", wanted, ">", "=");
-    worker->moveToThread(thread);
-    QObject::connect(thread, &QThread::started, worker, &Worker::process);
-    QObject::connect(worker, &Worker::finished, thread, &QThread::quit);
-    QObject::connect(worker, &Worker::finished, worker, &QObject::deleteLater);
     QObject::connect(worker, &Worker::eprogr, worker, [&](int pers, QString) { if (pers >= 1) running = true; },
                      Qt::DirectConnection);
     QObject::connect(worker, &TraceFindWorker::efind, &receiver, [&](int i) { found = i; });
@@ -653,7 +649,7 @@ TEST_F(EditHdrTest, ApplyWhileASearchRuns)
         end = rc;
         ended = true;
     });
-    thread->start();
+    QPointer<QThread> thread = startJob(worker);
     ASSERT_TRUE(QTest::qWaitFor([&] { return running.load() || ended.load(); }, 20000));
 
     // Move the field between bytes 1 and 21 and apply, again and again, while
@@ -669,10 +665,7 @@ TEST_F(EditHdrTest, ApplyWhileASearchRuns)
         clickRow(dlg->hdrGrid, 0);
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, 60000));
-    thread->wait();
-    delete thread;
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.load() && thread.isNull(); }, 60000));
     stopJobsUsing(&file);
     EXPECT_EQ(spy->count(), applies);
     EXPECT_EQ(end, "");

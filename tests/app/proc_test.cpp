@@ -270,7 +270,8 @@ TEST_F(ProcTest, ChoosingAViewTabRowCentresTheSectionOnThatTrace)
 
     // Back through the entry the choice pushed (and any scroll reports of
     // the page being shown again).
-    while (w->zoomHist.size() >= afterChoice) QTest::mouseClick(w->ui->zoomPreBtn, Qt::LeftButton);
+    for (int k = 0; k < 100 && w->zoomHist.size() >= afterChoice; ++k)
+        QTest::mouseClick(w->ui->zoomPreBtn, Qt::LeftButton);
     EXPECT_EQ(w->sectScroll->horizontalScrollBar()->value(), 0);
     EXPECT_EQ(w->sect.selTrace, int(row));
 }

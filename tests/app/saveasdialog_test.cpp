@@ -2,6 +2,7 @@
 // red fields with "Parameter error", a save through the file dialog, and the
 // Save button that stops a running save.
 #include "jobstest.h"
+#include "modalanswer.h"
 
 #include "mystringtable.h"
 #include "saveasdialog.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -51,30 +53,6 @@ QImage img(const QIcon& i) { return i.pixmap(QSize(16, 16)).toImage(); }
 
 int fileDialogsSeen = 0;
 
-// Answers the next file dialog with path (cancels it when path is empty).
-void answerFileDialog(const QString& path)
-{
-    auto* t = new QTimer;
-    t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, t, [t, path] {
-        auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!d)
-            return;
-        ++fileDialogsSeen;
-        EXPECT_EQ(d->windowTitle(), "Save File As");
-        EXPECT_EQ(d->nameFilters(), QStringList{"SEG-Y File (*.sgy)"});
-        if (path.isEmpty()) {
-            d->reject();
-        } else {
-            d->selectFile(path);
-            QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
-        }
-        t->stop();
-        t->deleteLater();
-    });
-    t->start();
-}
-
 class SaveAsDialogTest : public jobs::JobTest {
 protected:
     template <class T>
@@ -97,6 +75,27 @@ protected:
         const QPoint at = qobject_cast<QCheckBox*>(b) ? QPoint(6, b->height() / 2) : b->rect().center();
         QTest::mouseClick(b, Qt::LeftButton, Qt::NoModifier, at);
     }
+    // Answers the next file dialog with path (cancels it when path is empty),
+    // again until it has closed.
+    void answerFileDialog(const QString& path)
+    {
+        answerer = std::make_unique<ModalAnswerer>([path](QWidget* w, bool first) {
+            auto* d = qobject_cast<QFileDialog*>(w);
+            if (!d) return false;
+            if (first) {
+                ++fileDialogsSeen;
+                EXPECT_EQ(d->windowTitle(), "Save File As");
+                EXPECT_EQ(d->nameFilters(), QStringList{"SEG-Y File (*.sgy)"});
+            }
+            if (path.isEmpty()) {
+                d->reject();
+            } else {
+                d->selectFile(path);
+                QMetaObject::invokeMethod(d, "accept", Qt::DirectConnection);
+            }
+            return true;
+        });
+    }
     // Waits until the running save has ended.
     bool waitIdle(int ms = 30000)
     {
@@ -115,6 +114,7 @@ protected:
     }
     QString saveDir = dir.path();
     SaveAsDialog dlg;
+    std::unique_ptr<ModalAnswerer> answerer;
 };
 
 QtMessageHandler previous = nullptr;
@@ -284,7 +284,9 @@ TEST_F(SaveAsDialogTest, FieldThatIsNotANumberTurnsRed)
 TEST_F(SaveAsDialogTest, AllTracesWhateverTheSelectionHeader)
 {
     auto f = open(write(file(30)));
-    saveDir = "/";
+    // The dialog opens in another folder than the one of the file chosen.
+    saveDir = path("elsewhere");
+    QDir().mkpath(saveDir);
     showWith(f.get());
     dlg.findChild<MyStringTable*>()->setCurCell(f->ThIdx("CDP"), 0);
     ASSERT_EQ(w<QLineEdit>("edIdx")->text(), "CDP");

@@ -19,6 +19,8 @@
 #include "util2.h"
 #include "workthread.h"
 
+#include "modalanswer.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -66,50 +68,47 @@ inline void recordMessage(QtMsgType type, const QMessageLogContext& ctx, const Q
 // dialogs take the queued paths in order ("" or none left: cancel); message
 // boxes are recorded as "title|text|buttons" and dismissed (an overwrite
 // question is answered Yes without being recorded).
-class ModalAnswers : public QObject {
+class ModalAnswers {
 public:
     QStringList files;
     QStringList boxes;
 
-    ModalAnswers()
-    {
-        timer.setInterval(5);
-        connect(&timer, &QTimer::timeout, this, [this] { answer(); });
-        timer.start();
-    }
-
 private:
-    void answer()
+    bool answer(QWidget* w, bool first)
     {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w) return;
         if (auto* fd = qobject_cast<QFileDialog*>(w)) {
-            const QString f = files.isEmpty() ? QString() : files.takeFirst();
-            if (f.isEmpty()) {
+            if (first) filePath = files.isEmpty() ? QString() : files.takeFirst();
+            if (filePath.isEmpty()) {
                 fd->reject();
-                return;
+                return true;
             }
-            fd->selectFile(f);
+            fd->selectFile(filePath);
             // QFileDialog::accept, the OK button's path; from a later event,
-            // so that a question it asks is answered by this timer too.
-            QTimer::singleShot(0, fd, [fd] { static_cast<QDialog*>(fd)->accept(); });
-            return;
+            // so that a question it asks is answered by the timer too.
+            QTimer::singleShot(0, fd, [fd = QPointer<QFileDialog>(fd)] {
+                if (fd) static_cast<QDialog*>(fd.data())->accept();
+            });
+            return true;
         }
         if (auto* mb = qobject_cast<QMessageBox*>(w)) {
             if (QAbstractButton* yes = mb->button(QMessageBox::Yes)) {
                 yes->click();
-                return;
+                return true;
             }
-            boxes.append(mb->windowTitle() + "|" + mb->text() + "|" + QString::number(mb->buttons().size()) +
-                         (mb->button(QMessageBox::Discard) ? " Discard" : ""));
+            if (first)
+                boxes.append(mb->windowTitle() + "|" + mb->text() + "|" + QString::number(mb->buttons().size()) +
+                             (mb->button(QMessageBox::Discard) ? " Discard" : ""));
             if (QAbstractButton* b = mb->button(QMessageBox::Discard))
                 b->click();
             else
                 mb->reject();
+            return true;
         }
+        return false;
     }
 
-    QTimer timer;
+    QString filePath;
+    ModalAnswerer answerer{[this](QWidget* w, bool first) { return answer(w, first); }};
 };
 
 class WindowTest : public ::testing::Test {
@@ -123,6 +122,13 @@ protected:
         QDir().mkpath(config);
         QDir().mkpath(data);
         useSettingsIn(config);
+        // Fresh settings start in the home folder, and a file dialog with no
+        // folder remembered in the working folder: both of the test's own.
+        savedHome = qgetenv("HOME");
+        savedCwd = QDir::currentPath();
+        QDir().mkpath(tmp.path() + "/home");
+        qputenv("HOME", (tmp.path() + "/home").toLocal8Bit());
+        QDir::setCurrent(tmp.path() + "/home");
         if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
             QDir().mkpath(tmp.path() + "/runtime");
             QFile::setPermissions(tmp.path() + "/runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -140,6 +146,8 @@ protected:
         closeWindow();
         qInstallMessageHandler(messageLog().previous);
         messageLog().previous = nullptr;
+        qputenv("HOME", savedHome);
+        QDir::setCurrent(savedCwd);
     }
 
     // Settings of organisation "Drovak", application "Tarnwick" live in dir.
@@ -192,15 +200,9 @@ protected:
     // runs.
     void startLongSearch(SeisFile* f)
     {
-        auto* thread = new QThread;
         auto* job = new TraceFindWorker(f, 0, "CDP", 123456789.0, ">", "=");
-        job->moveToThread(thread);
-        QObject::connect(thread, &QThread::started, job, &TraceFindWorker::process);
-        QObject::connect(job, &Worker::finished, thread, &QThread::quit);
-        QObject::connect(job, &Worker::finished, job, &QObject::deleteLater);
-        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
         QObject::connect(win.get(), &MainWindow::stop_find, job, &Worker::stop, Qt::DirectConnection);
-        thread->start();
+        startJob(job);
         EXPECT_TRUE(waitFor([f] { return jobsRunning(f); }, 2000));
     }
 
@@ -339,6 +341,8 @@ protected:
     QStringList openThroughMenu(const QString& path) { return trigger("actionOpen_File", {path}); }
 
     QTemporaryDir tmp;
+    QByteArray savedHome;
+    QString savedCwd;
     QString config;
     QString data;
     std::unique_ptr<MainWindow> win;
