@@ -9,6 +9,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTextCursor>
 
@@ -74,6 +75,11 @@ int MainWindow::OpenSeisFile(int kind)
         stopJobsUsing(old);
         delete old;
     }
+    // The status bar's trace, time and message spoke of the old file; a
+    // running listing keeps its progress message.
+    trcLabel->setText("Trace# ");
+    timeLabel->setText("Time=");
+    if (!jobsRunning()) ShowProgress("", -1);
 
     SeisFile* f;
     if (kind == 1) {
