@@ -13,6 +13,12 @@
 #include <QMessageBox>
 #include <QTextCursor>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 void MainWindow::on_actionOpen_File_triggered()
 {
     const QString chosen =
@@ -21,6 +27,18 @@ void MainWindow::on_actionOpen_File_triggered()
     if (chosen.isEmpty()) return;
     const QByteArray path = QFileInfo(chosen).filePath().toLocal8Bit();
     setWindowTitle("");
+
+    // A file that cannot be read is no question of format: say why. A folder
+    // opens here and is refused as no seismic file below; without O_NONBLOCK
+    // a pipe would wait for a writer.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QMessageBox::critical(this, "Error", "Cannot open file: " + QString::fromLocal8Bit(path) + ": " + reason,
+                              QMessageBox::Discard);
+        return;
+    }
+    ::close(fd);
 
     int kind = 0;
     int flag = 0, framed = 0, junk = 0;
