@@ -142,6 +142,11 @@ int MainWindow::OpenSeisFile(int kind)
         f->format >= 1 && f->format <= f->fmtNames.size() ? f->fmtNames[f->format - 1] : QString("Unknown");
     xprint(info, " - " + fmtName + "\n");
     xprintf(info, "Sample Interval (\u03bcs): %d\n", int(f->Si() * 1000000));
+    // Bytes 3505-3506 of the file count the extended text headers after the
+    // binary header; the traces are read from byte 3601 all the same.
+    const int extText = kind == 1 ? i2(f->hed.img, 305, f->hed.flag) : 0;
+    if (extText > 0)
+        xprintf(info, "\nWarning: %d extended text headers are not read and appear as traces", extText);
     if (f->Jnk() != 0) xprintf(info, "\nWarning: %d junk bytes at the end of file", f->Jnk());
 
     hdrsShown = true;

@@ -167,6 +167,41 @@ TEST_F(FileTest, SummaryOfSuAndOfSurplusBytes)
                                           "Warning: 12 junk bytes at the end of file"}));
 }
 
+// The summary warns of extended text headers counted in the binary header
+// (read as traces), before a warning of surplus bytes.
+TEST_F(FileTest, SummaryWarnsOfExtendedTextHeaders)
+{
+    const struct {
+        int ext, junk;
+        QStringList warnings;
+    } cases[] = {
+        {0, 0, {}},
+        {2, 0, {"Warning: 2 extended text headers are not read and appear as traces"}},
+        {3, 12,
+         {"Warning: 3 extended text headers are not read and appear as traces",
+          "Warning: 12 junk bytes at the end of file"}},
+    };
+    build();
+    for (const auto& c : cases) {
+        fx::Sgy s;
+        s.nt = 4;
+        s.junk = c.junk;
+        QByteArray bytes = fx::build(s);
+        fx::put2(bytes.data(), 3505, c.ext, s.flag);
+        const QString path = write(QString("ext%1.sgy").arg(c.ext), bytes);
+        openFile(path);
+        ASSERT_NE(win->sfile(), nullptr);
+        const QStringList lines = summaryLines();
+        const int interval = int(lines.indexOf(QString("Sample Interval (") + QChar(0x3bc) + "s): 4000"));
+        ASSERT_GE(interval, 0) << lines.join("\n").toStdString();
+        // A blank line, then the warnings, the last without a line end.
+        const QStringList expected = QStringList({""}) + c.warnings;
+        EXPECT_EQ(lines.mid(interval + 1).join("\n").toStdString(), expected.join("\n").toStdString()) << c.ext;
+        // The traces are read from byte 3601 as before.
+        EXPECT_EQ(win->sfile()->Nt(), 4) << c.ext;
+    }
+}
+
 TEST_F(FileTest, AnUnknownFileLeavesThePreviousOneOpen)
 {
     const QString odd = writeSgy("odd.sgy", fx::Sgy());
