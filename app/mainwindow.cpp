@@ -211,6 +211,7 @@ MainWindow::MainWindow(QWidget* parent)
     checkTxtHdrChange();
     checkBinHdrChange();
     SetSearchControls(true);
+    fitSearchChooser();
     ui->seisFrame->hide();
 }
 

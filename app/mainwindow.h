@@ -248,6 +248,8 @@ public:
     void FillHdrListGrids();
     void SetHdrDatList();
     void SetSearchControls(bool idle);
+    // The search chooser wide enough to show the longest built-in name whole.
+    void fitSearchChooser();
     void FindTrace(QString dir);
     void SaveSval();
 

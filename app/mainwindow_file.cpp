@@ -9,8 +9,15 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTextCursor>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 void MainWindow::on_actionOpen_File_triggered()
 {
@@ -20,6 +27,18 @@ void MainWindow::on_actionOpen_File_triggered()
     if (chosen.isEmpty()) return;
     const QByteArray path = QFileInfo(chosen).filePath().toLocal8Bit();
     setWindowTitle("");
+
+    // A file that cannot be read is no question of format: say why. A folder
+    // opens here and is refused as no seismic file below; without O_NONBLOCK
+    // a pipe would wait for a writer.
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        QMessageBox::critical(this, "Error", "Cannot open file: " + QString::fromLocal8Bit(path) + ": " + reason,
+                              QMessageBox::Discard);
+        return;
+    }
+    ::close(fd);
 
     int kind = 0;
     int flag = 0, framed = 0, junk = 0;
@@ -74,6 +93,11 @@ int MainWindow::OpenSeisFile(int kind)
         stopJobsUsing(old);
         delete old;
     }
+    // The status bar's trace, time and message spoke of the old file; a
+    // running listing keeps its progress message.
+    trcLabel->setText("Trace# ");
+    timeLabel->setText("Time=");
+    if (!jobsRunning()) ShowProgress("", -1);
 
     SeisFile* f;
     if (kind == 1) {
@@ -118,6 +142,11 @@ int MainWindow::OpenSeisFile(int kind)
         f->format >= 1 && f->format <= f->fmtNames.size() ? f->fmtNames[f->format - 1] : QString("Unknown");
     xprint(info, " - " + fmtName + "\n");
     xprintf(info, "Sample Interval (\u03bcs): %d\n", int(f->Si() * 1000000));
+    // Bytes 3505-3506 of the file count the extended text headers after the
+    // binary header; the traces are read from byte 3601 all the same.
+    const int extText = kind == 1 ? i2(f->hed.img, 305, f->hed.flag) : 0;
+    if (extText > 0)
+        xprintf(info, "\nWarning: %d extended text headers are not read and appear as traces", extText);
     if (f->Jnk() != 0) xprintf(info, "\nWarning: %d junk bytes at the end of file", f->Jnk());
 
     hdrsShown = true;

@@ -3,6 +3,9 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include <QAbstractItemView>
+#include <QScrollBar>
+#include <QStyleOptionComboBox>
 #include <QThread>
 
 #include <climits>
@@ -115,6 +118,26 @@ void MainWindow::SetHdrDatList()
     }
     const int idx = ui->cbSidx->findText(prev, Qt::MatchExactly | Qt::MatchCaseSensitive);
     ui->cbSidx->setCurrentIndex(idx > 0 ? idx : 0);
+    // The list opens as wide as its longest name, past the box's own width
+    // (a name of the user's own may be longer than any the box was sized for).
+    QAbstractItemView* list = ui->cbSidx->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + list->verticalScrollBar()->sizeHint().width() +
+                          2 * list->frameWidth());
+}
+
+void MainWindow::fitSearchChooser()
+{
+    QComboBox* cb = ui->cbSidx;
+    int text = cb->fontMetrics().horizontalAdvance(kTraceNo);
+    for (int kind : {1, 2})
+        for (const TrHdrDef& d : TrHdrDefList(kind).list)
+            text = qMax(text, cb->fontMetrics().horizontalAdvance(d.name));
+    QStyleOptionComboBox opt;
+    opt.initFrom(cb);
+    opt.editable = cb->isEditable();
+    opt.frame = cb->hasFrame();
+    const QSize box = cb->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, cb->fontMetrics().height()), cb);
+    cb->setMinimumWidth(box.width());
 }
 
 void MainWindow::hdrListCkEvent(int, int mode)

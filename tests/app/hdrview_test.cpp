@@ -3,7 +3,9 @@
 // by header value with its worker.
 #include "hdrtest.h"
 
+#include <QAbstractItemView>
 #include <QPushButton>
+#include <QStyleOptionComboBox>
 
 #include <climits>
 
@@ -279,6 +281,44 @@ TEST_F(HdrView, FirstAndLastRow)
     EXPECT_EQ(w->hdrListDtGrid.curRow, 4999);
     click(ui->btnFirstTr);
     EXPECT_EQ(w->hdrListDtGrid.curRow, 0);
+}
+
+// Every name the chooser offers is shown whole in the box, and its list opens
+// wide enough for the widest, in the window at its form size (which it keeps).
+TEST_F(HdrView, SearchChooserShowsWholeNames)
+{
+    EXPECT_EQ(w->size(), QSize(1282, 702));
+    for (const bool cst : {false, true}) {
+        const char* name = cst ? "CST" : "SEG-Y";
+        if (cst)
+            open(writeCst("known.cst", fx::Cst()));
+        else
+            openKnown();
+        click(ui->btnCkAll);
+        QCoreApplication::processEvents();
+        QComboBox* cb = ui->cbSidx;
+        ASSERT_EQ(cb->count(), w->sfile()->ThCount()) << name;
+        QStringList cut;
+        for (int i = 0; i < cb->count(); ++i) {
+            cb->setCurrentIndex(i);
+            QStyleOptionComboBox opt;
+            opt.initFrom(cb);
+            opt.editable = cb->isEditable();
+            opt.frame = cb->hasFrame();
+            opt.currentText = cb->currentText();
+            const QRect field = cb->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, cb);
+            const int text = cb->fontMetrics().horizontalAdvance(cb->currentText());
+            if (text > field.width())
+                cut << QString("%1 (%2 of %3 px)").arg(cb->currentText()).arg(text).arg(field.width());
+        }
+        EXPECT_EQ(cut, QStringList()) << name << ": names cut in a box of " << cb->width() << " px";
+        cb->showPopup();
+        ASSERT_TRUE(waitFor([cb] { return cb->view()->isVisible(); }, 2000)) << "the list did not open";
+        EXPECT_GE(cb->view()->viewport()->width(), cb->view()->sizeHintForColumn(0)) << name;
+        cb->hidePopup();
+        EXPECT_EQ(w->width(), 1282) << name;
+        EXPECT_LE(w->minimumSizeHint().width(), 1282) << name;
+    }
 }
 
 } // namespace

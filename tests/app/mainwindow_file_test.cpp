@@ -7,9 +7,75 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+#include <cstring>
+
+#include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using wt::WindowTest;
 
 namespace {
+
+// A listening Unix socket at path, as long as it lives: a name in the folder
+// that exists but that open() refuses.
+class UnixSocket {
+public:
+    explicit UnixSocket(const QString& path)
+    {
+        const QByteArray p = QFile::encodeName(path);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (p.size() >= int(sizeof addr.sun_path)) return;
+        std::memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~UnixSocket()
+    {
+        if (fd >= 0) ::close(fd);
+    }
+    bool ok() const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
+// While it lives, the calling thread (the window's) is held to the file
+// modes even when it runs as root: the capabilities that override read
+// permission leave its effective set and come back after.
+class NoReadOverride {
+public:
+    NoReadOverride()
+    {
+        if (::syscall(SYS_capget, &head, data) != 0) return;
+        const __u32 bits = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+        saved = data[0].effective & bits;
+        if (!saved) return;
+        data[0].effective &= ~bits;
+        if (::syscall(SYS_capset, &head, data) != 0) saved = 0;
+    }
+    ~NoReadOverride()
+    {
+        if (!saved) return;
+        data[0].effective |= saved;
+        ::syscall(SYS_capset, &head, data);
+    }
+    NoReadOverride(const NoReadOverride&) = delete;
+    NoReadOverride& operator=(const NoReadOverride&) = delete;
+
+private:
+    __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    __u32 saved = 0;
+};
 
 class FileTest : public WindowTest {
 protected:
@@ -101,6 +167,41 @@ TEST_F(FileTest, SummaryOfSuAndOfSurplusBytes)
                                           "Warning: 12 junk bytes at the end of file"}));
 }
 
+// The summary warns of extended text headers counted in the binary header
+// (read as traces), before a warning of surplus bytes.
+TEST_F(FileTest, SummaryWarnsOfExtendedTextHeaders)
+{
+    const struct {
+        int ext, junk;
+        QStringList warnings;
+    } cases[] = {
+        {0, 0, {}},
+        {2, 0, {"Warning: 2 extended text headers are not read and appear as traces"}},
+        {3, 12,
+         {"Warning: 3 extended text headers are not read and appear as traces",
+          "Warning: 12 junk bytes at the end of file"}},
+    };
+    build();
+    for (const auto& c : cases) {
+        fx::Sgy s;
+        s.nt = 4;
+        s.junk = c.junk;
+        QByteArray bytes = fx::build(s);
+        fx::put2(bytes.data(), 3505, c.ext, s.flag);
+        const QString path = write(QString("ext%1.sgy").arg(c.ext), bytes);
+        openFile(path);
+        ASSERT_NE(win->sfile(), nullptr);
+        const QStringList lines = summaryLines();
+        const int interval = int(lines.indexOf(QString("Sample Interval (") + QChar(0x3bc) + "s): 4000"));
+        ASSERT_GE(interval, 0) << lines.join("\n").toStdString();
+        // A blank line, then the warnings, the last without a line end.
+        const QStringList expected = QStringList({""}) + c.warnings;
+        EXPECT_EQ(lines.mid(interval + 1).join("\n").toStdString(), expected.join("\n").toStdString()) << c.ext;
+        // The traces are read from byte 3601 as before.
+        EXPECT_EQ(win->sfile()->Nt(), 4) << c.ext;
+    }
+}
+
 TEST_F(FileTest, AnUnknownFileLeavesThePreviousOneOpen)
 {
     const QString odd = writeSgy("odd.sgy", fx::Sgy());
@@ -120,6 +221,46 @@ TEST_F(FileTest, AnUnknownFileLeavesThePreviousOneOpen)
     win->setWindowTitle("kept");
     EXPECT_TRUE(trigger("actionOpen_File", {""}).isEmpty());
     EXPECT_EQ(win->windowTitle(), "kept");
+}
+
+// Files that cannot be read are refused with the system's reason, files that
+// are read but are not seismic as of unknown format; a folder is never taken
+// as a file. The open file stays open.
+TEST_F(FileTest, AFileThatCannotBeReadSaysWhy)
+{
+    const QString odd = writeSgy("odd.sgy", fx::Sgy());
+    const QString locked = writeSgy("locked.sgy", fx::Sgy());
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const QString socket = QDir(data).filePath("socket.sgy");
+    UnixSocket sock(socket);
+    ASSERT_TRUE(sock.ok()) << socket.toStdString();
+    const QString garbage = write("garbage.sgy", QByteArray(5000, 'q'));
+    const QString folder = QDir(data).filePath("folder.sgy");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    build();
+    openFile(odd);
+    SeisFile* before = win->sfile();
+    ASSERT_NE(before, nullptr);
+
+    // The message box shown ("" for none).
+    const auto tryOpen = [&](const QString& path, const QString& box) {
+        EXPECT_EQ(openThroughMenu(path).join("\n").toStdString(), box.toStdString());
+        EXPECT_EQ(win->sfile(), before) << path.toStdString();
+        EXPECT_EQ(win->seisFileName, odd) << path.toStdString();
+    };
+    tryOpen(socket, "Error|Cannot open file: " + socket + ": No such device or address|1 Discard");
+    tryOpen(garbage, "Error|Unknown format for seismic file: " + garbage + "|1 Discard");
+    tryOpen(folder, "");
+
+    // Root reads whatever the mode bits say; without its override the
+    // locked file is as unreadable for it as for anyone.
+    NoReadOverride asUser;
+    const int fd = ::open(QFile::encodeName(locked).constData(), O_RDONLY);
+    if (fd >= 0) {
+        ::close(fd);
+        GTEST_SKIP() << "this user reads a file of mode 000 and cannot give up doing so";
+    }
+    tryOpen(locked, "Error|Cannot open file: " + locked + ": Permission denied|1 Discard");
 }
 
 TEST_F(FileTest, SuHidesTheFileHeadersPage)

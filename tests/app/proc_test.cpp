@@ -228,6 +228,40 @@ TEST_F(ProcTest, PointerReadoutShowsTimeInWholeMillisecondsAndTheTraceUnderIt)
     EXPECT_EQ(w->sect.selTrace, -1);  // moving selects nothing
 }
 
+// The trace, the time and a message about the old file leave the status bar
+// when another file is opened, from the directory list or the File menu.
+TEST_F(ProcTest, OpeningAnotherFileClearsTheOldFilesStatus)
+{
+    MainWindow* w = show();
+    const QString first = fixture("first.sgy", 8, 50, 4000, sine);
+    const QString second = fixture("second.sgy", 3, 20, 2000, sine);
+    for (const bool byMenu : {false, true}) {
+        const char* how = byMenu ? "File > Open File" : "the directory list";
+        open(first);
+        click(QPoint(column(3), 30));
+        mouse(QEvent::MouseMove, QPoint(column(3), 30));
+        ASSERT_EQ(w->sect.selTrace, 3) << how;
+        ASSERT_EQ(w->trcLabel->text(), QString("Trace# %1").arg(int(w->src.sfile->Th(3LL, 0)))) << how;
+        ASSERT_NE(w->timeLabel->text(), "Time=") << how;
+        // A trace-number search that finds nothing says so in the status bar.
+        w->ui->SeisTab->setCurrentIndex(1);
+        w->ui->cbSval->lineEdit()->selectAll();
+        QTest::keyClicks(w->ui->cbSval->lineEdit(), "0");
+        QTest::mouseClick(w->ui->btnSbin, Qt::LeftButton);
+        ASSERT_EQ(w->msgLabel->text(), "Trace Not Found") << how;
+        w->ui->SeisTab->setCurrentIndex(0);
+
+        if (byMenu)
+            EXPECT_TRUE(openThroughMenu(second).isEmpty());
+        else
+            open(second);
+        ASSERT_EQ(w->seisFileName, second) << how;
+        EXPECT_EQ(w->trcLabel->text().toStdString(), "Trace# ") << how;
+        EXPECT_EQ(w->timeLabel->text().toStdString(), "Time=") << how;
+        EXPECT_EQ(w->msgLabel->text().toStdString(), "") << how;
+    }
+}
+
 TEST_F(ProcTest, ChoosingAViewTabRowCentresTheSectionOnThatTrace)
 {
     MainWindow* w = show();
