@@ -9,7 +9,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
+
+// Without a display Qt's default platform cannot start and aborts the program
+// with a core dump and a message about its plugins, which tells a user on a
+// server nothing. A platform named in QT_QPA_PLATFORM or by -platform is left
+// to Qt, whatever it is.
+bool displayOrPlatformNamed(int argc, char** argv)
+{
+    for (const char* var : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (!qEnvironmentVariableIsEmpty(var)) return true;
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "-platform") || !std::strcmp(argv[i], "--platform")) return true;
+    return false;
+}
 
 // Started outside a desktop session (a bare X server, a remote shell) the
 // runtime folder is not set, and Qt warns about it at every start before it
@@ -34,6 +50,12 @@ void settleRuntimeDir()
 
 int main(int argc, char** argv)
 {
+    if (!displayOrPlatformNamed(argc, argv)) {
+        std::fputs("Vemlor needs a graphical display and there is none (DISPLAY and WAYLAND_DISPLAY are not set): "
+                   "run it in a desktop session, over ssh -X, or under xvfb-run\n",
+                   stderr);
+        return 1;
+    }
     settleRuntimeDir();
     QApplication app(argc, argv);
     MainWindow w;

@@ -408,16 +408,25 @@ void Gfx::DrawRampLine(int x1, int y1, int x2, int y2, int i1, int i2, int width
     }
 }
 
+namespace {
+
+QFont TextFont(int pixelSize)
+{
+    QFont f;
+    if (pixelSize > 0) f.setPixelSize(pixelSize);
+    f.setStyleHint(QFont::TypeWriter);
+    return f;
+}
+
+} // namespace
+
 void Gfx::DrawText(int x, int y, QString text, int rgb, double angle, int pixelSize, bool box)
 {
     if (!painter.isActive()) return;
     whiten();
-    QFont f;
-    if (pixelSize > 0) f.setPixelSize(pixelSize);
-    f.setStyleHint(QFont::TypeWriter);
     painter.save();
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setFont(f);
+    painter.setFont(TextFont(pixelSize));
     painter.translate((qreal)((int64_t)x - ox), (qreal)((int64_t)y - oy));
     painter.setPen(QColor(qRed((QRgb)rgb), qGreen((QRgb)rgb), qBlue((QRgb)rgb)));
     const QFontMetrics fm = painter.fontMetrics();
@@ -436,6 +445,11 @@ int Gfx::GetTextHeight()
 int Gfx::GetTextWidth(QString text)
 {
     return QFontMetrics(font).horizontalAdvance(text);
+}
+
+QRect Gfx::GetTextInk(QString text, int pixelSize)
+{
+    return QFontMetrics(TextFont(pixelSize)).tightBoundingRect(text);
 }
 
 // ---- trace rasterisers -------------------------------------------------------

@@ -90,6 +90,9 @@ public:
     void DrawText(int x, int y, QString text, int rgb, double angle, int pixelSize, bool box);
     int GetTextHeight();
     int GetTextWidth(QString text);
+    // The pixels that the glyphs of text cover when DrawText puts them
+    // unturned at (0, 0): rows above the baseline are negative.
+    QRect GetTextInk(QString text, int pixelSize);
 
     // ---- trace rasterisers (view coordinates) -------------------------------
     // The map (s, r, n) gives for entry k the sample index s[k] drawn at view

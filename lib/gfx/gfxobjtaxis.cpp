@@ -110,14 +110,64 @@ void GfxObjTAxis::DoDraw()
     // Labels packed tighter than one per row would only smear into each other.
     if (qhi - qlo > dense)
         return;
+
+    // A label is centred on its tick, but its glyphs must lie wholly inside
+    // the axis, above the bottom frame line: the labels at the ends are moved
+    // in just that far. One that would then run into its neighbour (of two
+    // moved ones, the lower gives way) or that the axis cannot hold at all is
+    // left out, so that every other label keeps its place.
+    const long long top = std::min(a, b), bottom = static_cast<long long>(std::max(a, b)) - 2;
+    struct Label {
+        QString text;
+        int y;                 // baseline when centred
+        int inkTop, inkBottom; // rows of its glyphs, from the baseline
+        int lo, hi;            // the baselines that keep them inside
+        bool Fits() const { return lo <= hi; }
+        bool Moved() const { return y < lo || y > hi; }
+        int Placed() const { return std::clamp(y, lo, hi); }
+    };
+    auto label = [&](long long q) {
+        const double t = at(q * m);
+        Label l;
+        l.text = QString::number(Trunc(std::round(1000 * t)));
+        l.y = ClampInt(static_cast<long long>(Trunc(py(t))) + th / 2 - 2);
+        const QRect ink = g->GetTextInk(l.text, kTextPixelSize);
+        l.inkTop = ink.top();
+        l.inkBottom = ink.bottom();
+        l.lo = ClampInt(top - ink.top());
+        l.hi = ClampInt(bottom - ink.bottom());
+        return l;
+    };
+    auto shown = [&](long long q, const Label& l) {
+        if (!l.Fits())
+            return false;
+        if (!l.Moved())
+            return true;
+        const bool down = l.y < l.lo;
+        const long long nq = down ? q + 1 : q - 1;
+        if (nq < 0 || at(nq * m) > y2)
+            return true;
+        const Label n = label(nq);
+        if (!n.Fits() || (down && n.Moved()))
+            return true;
+        const Label& upper = down ? l : n;
+        const Label& lower = down ? n : l;
+        // At least one blank row between the two.
+        return static_cast<long long>(lower.Placed()) + lower.inkTop >
+               static_cast<long long>(upper.Placed()) + upper.inkBottom + 1;
+    };
     for (long long q = qlo; q <= static_cast<long long>(qhi); ++q) {
         const double t = at(q * m);
         if (t > y2)
             break;
         const int row = Trunc(py(t));
-        const QString text = QString::number(Trunc(std::round(1000 * t)));
-        const int tw = g->GetTextWidth(text);
-        g->DrawText((w - 8) - tw, ClampInt(static_cast<long long>(row) + th / 2 - 2), text, kBlack, 0, kTextPixelSize, true);
+        const Label l = label(q);
+        if (shown(q, l)) {
+            // Without a white box: nothing lies under a label but the blank
+            // canvas, and a moved label's box would blank its neighbour's foot.
+            const int tw = g->GetTextWidth(l.text);
+            g->DrawText((w - 8) - tw, l.Placed(), l.text, kBlack, 0, kTextPixelSize, false);
+        }
         g->DrawHLine(row, w, w - 6, 0, kBlack);
     }
 }

@@ -1,6 +1,7 @@
 // Time axis beside the section: a tick every time step and a label in
-// milliseconds every few ticks, starting at Y1 itself. It shares the
-// section's vertical mapping and always fills its view's width.
+// milliseconds every few ticks, starting at Y1 itself, each label wholly
+// inside the axis. It shares the section's vertical mapping and always fills
+// its view's width.
 #ifndef VEMLOR_GFXOBJTAXIS_H
 #define VEMLOR_GFXOBJTAXIS_H
 

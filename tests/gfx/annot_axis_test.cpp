@@ -11,10 +11,14 @@
 #include <QApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -66,26 +70,61 @@ struct Axis {
     void Paint() { scene.Paint(obj); }
 };
 
-// The labels as the axis must show them: text t ms right-aligned 8 pixels
-// from the edge, centred on its row; compared with the same text drawn alone.
-void ExpectLabels(Scene& s, const std::vector<std::pair<int, QString>>& labels)
+// First and last rows that the glyphs of text cover when drawn alone with
+// their baseline on row 0.
+std::pair<int, int> InkRows(const QString& text)
+{
+    Gfx g;
+    QRect r(0, -40, 200, 80);
+    g.SetViewPort(nullptr, &r);
+    g.DrawText(0, 0, text, 0, 0, 11, false);
+    int top = INT_MAX, bottom = INT_MIN;
+    for (int y = 0; y < r.height(); ++y)
+        for (int x = 0; x < r.width(); ++x)
+            if (g.Image().pixel(x, y) != kWhite) {
+                top = std::min(top, y + r.top());
+                bottom = std::max(bottom, y + r.top());
+            }
+    return {top, bottom};
+}
+
+// The labels as the axis must show them: each text right-aligned 8 pixels
+// from the edge with its baseline on the given row, compared with the same
+// texts drawn alone (and the axis' bottom frame line on frameRow, if any).
+void ExpectTexts(Scene& s, const std::vector<std::pair<int, QString>>& baselines, int frameRow = INT_MIN)
 {
     Gfx ref;
     QRect r = s.rect;
     ref.SetViewPort(nullptr, &r);
-    const int w = s.rect.width(), th = ref.GetTextHeight();
-    for (auto& [row, text] : labels)
-        ref.DrawText((w - 8) - ref.GetTextWidth(text), row + th / 2 - 2, text, 0, 0, 11, true);
+    const int w = s.rect.width();
+    for (auto& [y, text] : baselines)
+        ref.DrawText((w - 8) - ref.GetTextWidth(text), y, text, 0, 0, 11, false);
+    if (frameRow != INT_MIN)
+        ref.DrawLine(0, frameRow, w, frameRow, 0);
     int ink = 0;
     for (int y = s.rect.top(); y <= s.rect.bottom(); ++y)
         for (int x = 0; x < w - 8; ++x) {
             const QRgb want = ref.Image().pixel(x, y - s.rect.top());
             ASSERT_EQ(s.At(x, y), want) << x << "," << y;
-            ink += want != kWhite;
+            ink += want != kWhite && y != frameRow;
         }
-    if (!labels.empty()) {
+    if (!baselines.empty()) {
         EXPECT_GT(ink, 0);
     }
+}
+
+// Labels centred on their rows: text t ms with its baseline th/2 - 2 below;
+// one whose glyphs would reach above the axis' first row axisTop stands
+// right below it.
+void ExpectLabels(Scene& s, const std::vector<std::pair<int, QString>>& labels, int axisTop = INT_MIN)
+{
+    const int th = TextHeight();
+    std::vector<std::pair<int, QString>> baselines;
+    for (auto& [row, text] : labels) {
+        const int inkTop = InkRows(text).first;
+        baselines.push_back({std::max(row + th / 2 - 2, axisTop - inkTop), text});
+    }
+    ExpectTexts(s, baselines);
 }
 
 TEST(TimeAxis, ExtentFillsTheViewWidth)
@@ -133,7 +172,7 @@ TEST(TimeAxis, LabelStrideIsTheSmallestAboveTheTextHeight)
         }
         EXPECT_EQ(a.scene.BlackRows(w - 2), ticks) << "dpx " << c.dpx;
         EXPECT_EQ(a.scene.BlackRows(w - 5), longTicks) << "dpx " << c.dpx;
-        ExpectLabels(a.scene, labels);
+        ExpectLabels(a.scene, labels, 0);
         for (int y = 0; y < h; ++y)
             EXPECT_EQ(a.scene.At(w - 1, y), kBlack); // the frame's right edge
     }
@@ -150,7 +189,7 @@ TEST(TimeAxis, TenPixelStepsUnderA14PixelTextLabelEverySecondTick)
         GTEST_SKIP() << "text height " << th << " has no 10:14 step";
     Axis a(QRect(0, 0, 80, 6 * dpx + 1), dpx); // the next label's text is below it
     a.Paint();
-    ExpectLabels(a.scene, {{0, "0"}, {2 * dpx, "200"}, {4 * dpx, "400"}, {6 * dpx, "600"}});
+    ExpectLabels(a.scene, {{0, "0"}, {2 * dpx, "200"}, {4 * dpx, "400"}, {6 * dpx, "600"}}, 0);
 }
 
 TEST(TimeAxis, StartsAtY1NotAtAMultipleOfTheStep)
@@ -160,7 +199,7 @@ TEST(TimeAxis, StartsAtY1NotAtAMultipleOfTheStep)
     Axis a(QRect(0, 0, 80, 3 * dpx + 1), dpx, 0.05);
     a.Paint();
     EXPECT_EQ(a.scene.BlackRows(77), (std::set<int>{0, dpx, 2 * dpx, 3 * dpx}));
-    ExpectLabels(a.scene, {{0, "50"}, {dpx, "150"}, {2 * dpx, "250"}, {3 * dpx, "350"}});
+    ExpectLabels(a.scene, {{0, "50"}, {dpx, "150"}, {2 * dpx, "250"}, {3 * dpx, "350"}}, 0);
 }
 
 TEST(TimeAxis, DegenerateStepsDrawOnlyTheFrame)
@@ -199,6 +238,67 @@ TEST(TimeAxis, BottomFrameAtTheEndOfTheAxis)
     EXPECT_EQ(a.scene.BlackRows(59), edge) << "the right edge runs from row 0 to row 55";
     // Ticks stop at the last step inside the axis.
     EXPECT_EQ(a.scene.BlackRows(58), (std::set<int>{0, 10, 20, 30, 40, 50, 54}));
+}
+
+// The labels at the ends of the axis are moved in just far enough for their
+// glyphs to lie wholly inside it, above the bottom frame line; a moved label
+// that would then run into its neighbour, or that the axis cannot hold at
+// all, is left out. Every other label stays centred on its tick.
+TEST(TimeAxis, EndLabelsLieWhollyInsideTheAxis)
+{
+    App();
+    const int th = TextHeight();
+    const auto [inkTop, inkBottom] = InkRows("0");
+    ASSERT_LT(inkTop, 0);
+    ASSERT_LT(th, 25);
+    const int inkRows = inkBottom - inkTop + 1;
+    ASSERT_LE(inkRows, th);
+    ASSERT_GT(2 * inkRows + 1, th) << "a one-step axis of th + 1 rows holds only one label";
+    // The last label of an axis ending one row short of its glyphs' foot.
+    const int past = th / 2 - 2 + inkBottom + 1;
+    ASSERT_GT(past, 0);
+    enum Place { Centred, ToTop, ToBottom };
+    struct Label {
+        QString text;
+        int row;
+        Place place;
+    };
+    struct Case {
+        const char* what;
+        int dpx, rows; // pixels per step of 0.1 s; the axis' length
+        std::vector<Label> labels;
+    } cases[] = {
+        {"ending on a label",
+         25,
+         100,
+         {{"0", 0, ToTop}, {"100", 25, Centred}, {"200", 50, Centred}, {"300", 75, Centred}, {"400", 100, ToBottom}}},
+        {"ending just past a label",
+         25,
+         100 + past,
+         {{"0", 0, ToTop}, {"100", 25, Centred}, {"200", 50, Centred}, {"300", 75, Centred}, {"400", 100, ToBottom}}},
+        {"one step", th + 1, th + 1, {{"0", 0, ToTop}}},
+        {"shorter than a label", 10, inkRows, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int b = c.rows;
+        Axis a(QRect(0, -12, 80, b + 25), c.dpx, 0, c.rows / (10.0 * c.dpx));
+        a.Paint();
+        std::vector<std::pair<int, QString>> baselines;
+        for (const Label& l : c.labels) {
+            const auto [top, bottom] = InkRows(l.text);
+            const int y = l.place == ToTop      ? -top
+                          : l.place == ToBottom ? (b - 2) - bottom
+                                                : l.row + th / 2 - 2;
+            if (l.place == ToTop) {
+                EXPECT_GT(y, l.row + th / 2 - 2) << l.text.toStdString() << " is moved down";
+            } else if (l.place == ToBottom) {
+                EXPECT_LT(y, l.row + th / 2 - 2) << l.text.toStdString() << " is moved up";
+            }
+            baselines.push_back({y, l.text});
+        }
+        ExpectTexts(a.scene, baselines, b - 1);
+    }
 }
 
 // Fine steps over a long axis cost only the exposed rows.
