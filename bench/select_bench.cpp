@@ -1,9 +1,10 @@
 // Selecting a trace in the real window (1282 x 702 offscreen): a SEG-Y file
 // of 3 traces x 65,535 samples at 4 ms against one of 3 traces x 250
 // samples, each with the Trace > Data page hidden (the window's first info
-// tab in front) and shown. One iteration is a click on the next trace of the
-// section and the events it posts (the repaints). Aim: the long trace's
-// selection with the page hidden takes at most 20 ms. After each run the
+// tab in front) and shown, and as the first selection in the file just
+// opened. One iteration is a click on the next trace of the section and the
+// events it posts (the repaints). Aim: the long trace's selection with the
+// page hidden takes at most 20 ms, the first one too. After each run the
 // selection is checked: the last trace clicked is selected and the Data
 // table serves its samples, times and indices, first and last row, as
 // Trace > Data shows them.
@@ -77,15 +78,21 @@ struct Scene {
         return true;
     }
 
+    // Opens the file of ns samples anew: no trace selected, the Data page
+    // empty.
+    bool reopen(int ns)
+    {
+        win->seisFileName = path(ns);
+        win->OpenSeisFile(1);
+        open = path(ns);
+        settle();
+        return win->src.sfile && win->src.sfile->Ns() == ns && win->trcDatGrid.RowCount() == 0;
+    }
+
     // The file of ns samples open, the Data page shown or not.
     bool prepare(int ns, bool shown)
     {
-        if (open != path(ns)) {
-            win->seisFileName = path(ns);
-            win->OpenSeisFile(1);
-            open = path(ns);
-            settle();
-        }
+        if (open != path(ns) && !reopen(ns)) return false;
         win->ui->InfoTab->setCurrentIndex(shown ? 2 : 0);
         win->ui->TracePg->setCurrentIndex(shown ? 1 : 0);
         settle();
@@ -146,10 +153,30 @@ void BM_Select(benchmark::State& state, const char* name, int ns, bool shown)
     checked[name] = s.selected(i);
 }
 
+// The first selection in a file just opened, the Data page hidden: the page
+// has no rows yet.
+void BM_SelectFirst(benchmark::State& state, const char* name, int ns)
+{
+    Scene& s = *scene;
+    checked[name] = s.prepare(ns, false);
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const bool fresh = s.reopen(ns);
+        state.ResumeTiming();
+        i = (i + 1) % kTraces;
+        s.click(i);
+        checked[name] = checked[name] && fresh;
+    }
+    checked[name] = checked[name] && s.selected(i);
+}
+
 BENCHMARK_CAPTURE(BM_Select, long_hidden, "select_65535_hidden", kLong, false)->Name("select_65535_hidden")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Select, short_hidden, "select_250_hidden", kShort, false)->Name("select_250_hidden")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Select, long_shown, "select_65535_shown", kLong, true)->Name("select_65535_shown")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Select, short_shown, "select_250_shown", kShort, true)->Name("select_250_shown")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SelectFirst, long_first, "first_65535_hidden", kLong)->Name("first_65535_hidden")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SelectFirst, short_first, "first_250_hidden", kShort)->Name("first_250_hidden")->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -173,16 +200,17 @@ int main(int argc, char** argv)
         const char* big;
         const char* small;
     } pairs[] = {{"hidden", "select_65535_hidden", "select_250_hidden"},
-                 {"shown", "select_65535_shown", "select_250_shown"}};
-    std::printf("\n%-12s %14s %12s %12s %10s\n", "Data page", "65,535 ms", "250 ms", "ratio", "selection");
+                 {"shown", "select_65535_shown", "select_250_shown"},
+                 {"first, hidden", "first_65535_hidden", "first_250_hidden"}};
+    std::printf("\n%-14s %14s %12s %12s %10s\n", "Data page", "65,535 ms", "250 ms", "ratio", "selection");
     bool missed = false, measured = false;
     for (const auto& p : pairs) {
         if (!rep.ms.count(p.big) || !rep.ms.count(p.small)) continue;
         const double b = rep.ms[p.big], a = rep.ms[p.small];
         const bool ok = checked[p.big] && checked[p.small];
-        std::printf("%-12s %14.3f %12.3f %12.2f %10s\n", p.page, b, a, b / a, ok ? "right" : "WRONG");
+        std::printf("%-14s %14.3f %12.3f %12.2f %10s\n", p.page, b, a, b / a, ok ? "right" : "WRONG");
         missed = missed || !ok;
-        if (std::string(p.page) == "hidden") {
+        if (std::string(p.big).find("hidden") != std::string::npos) {
             measured = true;
             missed = missed || b > 20.0;
         }
