@@ -179,6 +179,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&hdrListCkGrid, &MyStringTable::rowEvent, this, &MainWindow::hdrListCkEvent);
     connect(&hdrElstCkGrid, &MyStringTable::rowEvent, this, &MainWindow::hdrElstCkEvent);
     connect(&hdrListDtGrid, &MyHugeTable::rowEvent, this, &MainWindow::hdrListDtGridEvent);
+    connect(&trcDatGrid, &MyStringTable::cellDataRequest, this, &MainWindow::trcDatGridDataEvent);
     connect(&hdrListDtGrid, &MyHugeTable::cellDataRequest, this, &MainWindow::hdrListDtGridDataEvent);
     connect(&hdrElstDtGrid, &MyHugeTable::cellDataRequest, this, &MainWindow::hdrElstDtGridDataEvent);
     connect(&hdrElstDtGrid, &MyHugeTable::headerEvent, this, &MainWindow::hdrElstDtGridHeaderEvent);

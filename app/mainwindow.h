@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <mutex>
+#include <vector>
 
 #include "aboutdialog.h"
 #include "axisdialog.h"
@@ -146,6 +147,8 @@ public:
     MyStringTable binHdrGrid;
     MyStringTable trcHdrGrid;
     MyStringTable trcDatGrid;
+    std::vector<float> trcDatSmp;  // the selected trace as the Data page shows it
+    double trcDatSi = 0;
     MyStringTable hdrListCkGrid;
     MyHugeTable hdrListDtGrid;
     MyStringTable hdrElstCkGrid;
@@ -386,6 +389,7 @@ public slots:
     void on_ckNorm_toggled(bool on);
     void viewMouseEvent(QMouseEvent* event);
     void hdrListDtGridEvent(qint64 row, int mode);
+    void trcDatGridDataEvent(int row, int col, QString& text);
 
     // ---- trace header view and search
     void hdrListCkEvent(int row, int mode);

@@ -141,21 +141,33 @@ void MainWindow::SelectTrace(int idx)
     sect.Update();
     for (int r = 0; r < trcHdrGrid.RowCount(); ++r)
         trcHdrGrid.setCell(r, 0, HdrValueText(sf->Th((long long)idx, r + 1)));
+    // A long record has tens of thousands of samples: the Data page keeps a
+    // copy of the trace and makes a row's texts only when they are asked for
+    // (the rows it draws), so a selection costs the copy, shown page or not.
+    // The reset has the view read its rows anew.
     const int ns = std::max(sf->Ns(), 0);
-    trcDatGrid.setRowCount(0, true);
+    const float* s = sf->Rs(idx);
+    if (s)
+        trcDatSmp.assign(s, s + ns);
+    else
+        trcDatSmp.clear();
+    trcDatSi = sf->Si();
     trcDatGrid.setRowCount(ns, true);
-    if (const float* s = sf->Rs(idx)) {
-        const double si = sf->Si();
-        for (int k = 0; k < ns; ++k) {
-            trcDatGrid.setCell(k, 0, QString::number(k));
-            trcDatGrid.setCell(k, 1, QString::number(k * si * 1000, 'g', 6));
-            trcDatGrid.setCell(k, 2, QString::fromUtf8(Tprintf("%10.2f", double(s[k]))));
-        }
-    }
     filling = true;
     hdrListDtGrid.setCurRow(idx);
     filling = false;
     SetTrEdCurVal();
+}
+
+void MainWindow::trcDatGridDataEvent(int row, int col, QString& text)
+{
+    if (row < 0 || size_t(row) >= trcDatSmp.size()) return;
+    if (col == 0)
+        text = QString::number(row);
+    else if (col == 1)
+        text = QString::number(row * trcDatSi * 1000, 'g', 6);
+    else if (col == 2)
+        text = QString::fromUtf8(Tprintf("%10.2f", double(trcDatSmp[size_t(row)])));
 }
 
 void MainWindow::viewMouseEvent(QMouseEvent* event)

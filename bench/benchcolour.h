@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 #include <strings.h>
 #include <unistd.h>
 
@@ -36,6 +38,20 @@ inline benchmark::ConsoleReporter::OutputOptions consoleOptions(int argc, char**
     }
     return on ? benchmark::ConsoleReporter::OO_ColorTabular : benchmark::ConsoleReporter::OO_Tabular;
 }
+
+// A console reporter that also keeps each benchmark's wall time per
+// iteration, in the benchmark's own unit, for the ratios printed after the run.
+class WallTimes : public benchmark::ConsoleReporter
+{
+public:
+    using ConsoleReporter::ConsoleReporter;
+    std::map<std::string, double> ms;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
 
 } // namespace vemlorbench
 

@@ -14,6 +14,7 @@
 #define VEMLOR_MAINWINDOW_FORM "vemlorapp_autogen/include/ui_mainwindow.h"
 #include VEMLOR_MAINWINDOW_FORM
 
+#include "benchcolour.h"
 #include "gfx.h"
 #include "gfxobjseissect.h"
 #include "gfxsrcfile.h"
@@ -306,17 +307,6 @@ BENCHMARK(BM_AloneZoom)->Name("alone_zoom_step")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowScroll)->Name("window_scroll_screen")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AloneScroll)->Name("alone_scroll_screen")->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -331,7 +321,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the window did not open the file as asked\n");
         return 1;
     }
-    RatioReporter rep;
+    vemlorbench::WallTimes rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
 
     const struct {

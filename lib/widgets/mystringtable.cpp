@@ -20,15 +20,15 @@ MyStringTableCell* MyStringTableModel::cellAt(const QModelIndex& index) const
 {
     if (!index.isValid() || !table->inside(index.row(), index.column()))
         return nullptr;
-    return &table->rows[index.row()].cells[index.column()];
+    return &table->cellFor(index.row(), index.column());
 }
 
 QVariant MyStringTableModel::data(const QModelIndex& index, int role) const
 {
-    const MyStringTableCell* cell = cellAt(index);
-    if (!cell)
-        return QVariant();
     const int r = index.row(), c = index.column();
+    if (!index.isValid() || !table->inside(r, c))
+        return QVariant();
+    const MyStringTableCell* cell = &table->cellOf(r, c);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -212,14 +212,26 @@ bool MyStringTable::inside(int row, int col) const
     return row >= 0 && row < rows.size() && col >= 0 && col < cols.size();
 }
 
+const MyStringTableCell& MyStringTable::cellOf(int row, int col) const
+{
+    static const MyStringTableCell blank;
+    const QVector<MyStringTableCell>& cells = rows[row].cells;
+    return col < cells.size() ? cells[col] : blank;
+}
+
+MyStringTableCell& MyStringTable::cellFor(int row, int col)
+{
+    QVector<MyStringTableCell>& cells = rows[row].cells;
+    if (cells.size() < cols.size())
+        cells.resize(cols.size());
+    return cells[col];
+}
+
 void MyStringTable::setRowCount(int n, bool reset)
 {
     n = qMax(n, 0);
     model->beginReset();
-    const int old = rows.size();
     rows.resize(n);
-    for (int r = old; r < n; ++r)
-        rows[r].cells.resize(cols.size());
     if (reset)
         model->endReset();
 }
@@ -229,7 +241,8 @@ void MyStringTable::setColCount(int n, bool reset)
     n = qMax(n, 0);
     model->beginReset();
     for (MyStringTableRow& row : rows)
-        row.cells.resize(n);
+        if (row.cells.size() > n)
+            row.cells.resize(n);
     cols.resize(n);
     if (reset)
         model->endReset();
@@ -340,29 +353,29 @@ QString MyStringTable::Cell(int row, int col) const
         emit const_cast<MyStringTable*>(this)->cellDataRequest(row, col, answer);
         return answer;
     }
-    return rows[row].cells[col].text;
+    return cellOf(row, col).text;
 }
 
 void MyStringTable::setData(int row, int col, QString data)
 {
     if (inside(row, col))
-        rows[row].cells[col].data = data;
+        cellFor(row, col).data = data;
 }
 
 QString MyStringTable::Data(int row, int col) const
 {
-    return inside(row, col) ? rows[row].cells[col].data : QString("");
+    return inside(row, col) ? cellOf(row, col).data : QString("");
 }
 
 void MyStringTable::setTag(int row, int col, long tag)
 {
     if (inside(row, col))
-        rows[row].cells[col].tag = tag;
+        cellFor(row, col).tag = tag;
 }
 
 long MyStringTable::Tag(int row, int col) const
 {
-    return inside(row, col) ? rows[row].cells[col].tag : -1;
+    return inside(row, col) ? cellOf(row, col).tag : -1;
 }
 
 void MyStringTable::setCheck(int row, int col, int state)
@@ -373,7 +386,7 @@ void MyStringTable::setCheck(int row, int col, int state)
 
 int MyStringTable::Check(int row, int col) const
 {
-    return inside(row, col) ? rows[row].cells[col].check : 4;
+    return inside(row, col) ? cellOf(row, col).check : 4;
 }
 
 void MyStringTable::setCellColor(int row, int col, QColor c)
@@ -384,46 +397,46 @@ void MyStringTable::setCellColor(int row, int col, QColor c)
 
 QColor MyStringTable::CellColor(int row, int col) const
 {
-    return inside(row, col) ? rows[row].cells[col].color : QColor();
+    return inside(row, col) ? cellOf(row, col).color : QColor();
 }
 
 void MyStringTable::setCellEdit(int row, int col, bool on)
 {
     if (inside(row, col))
-        rows[row].cells[col].edit = on;
+        cellFor(row, col).edit = on;
 }
 
 bool MyStringTable::CellEdit(int row, int col) const
 {
-    return inside(row, col) && rows[row].cells[col].edit;
+    return inside(row, col) && cellOf(row, col).edit;
 }
 
 void MyStringTable::setImgName(int row, int col, QString name)
 {
     if (!inside(row, col))
         return;
-    MyStringTableCell& cell = rows[row].cells[col];
+    MyStringTableCell& cell = cellFor(row, col);
     cell.imgName = name;
     cell.icon = QIcon(name);
 }
 
 QString MyStringTable::ImgName(int row, int col) const
 {
-    return inside(row, col) ? rows[row].cells[col].imgName : QString("");
+    return inside(row, col) ? cellOf(row, col).imgName : QString("");
 }
 
 void MyStringTable::setImgIcon(int row, int col, QIcon icon)
 {
     if (!inside(row, col))
         return;
-    MyStringTableCell& cell = rows[row].cells[col];
+    MyStringTableCell& cell = cellFor(row, col);
     cell.icon = icon;
     cell.imgName = "__ICON__";
 }
 
 QIcon MyStringTable::ImgIcon(int row, int col) const
 {
-    return inside(row, col) ? rows[row].cells[col].icon : QIcon();
+    return inside(row, col) ? cellOf(row, col).icon : QIcon();
 }
 
 void MyStringTable::setIndexWidget(int row, int col, QWidget* widget)

@@ -170,6 +170,11 @@ protected:
 
 private:
     bool inside(int row, int col) const;
+    // A row's cells are made when one of them is first written, so that a
+    // long table whose texts come through cellDataRequest stores none: until
+    // then each reads as a blank cell. Both take a place inside the table.
+    const MyStringTableCell& cellOf(int row, int col) const;
+    MyStringTableCell& cellFor(int row, int col);
     int firstSelectedRow() const;
 
     QVector<MyStringTableRow> rows;

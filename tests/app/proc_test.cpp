@@ -209,6 +209,88 @@ TEST_F(ProcTest, ClickOnATraceSelectsItAndFillsTheTraceTabAClickPastTheLastClear
     EXPECT_EQ(w->sect.selTrace, -1);
 }
 
+// The Data page of the Trace tab, hidden or shown while traces are selected
+// and files opened: once shown it always holds the selected trace of the
+// open file, in the rows it draws and in every row.
+TEST_F(ProcTest, DataPageShowsTheTraceSelectedWhileItWasHiddenOrShown)
+{
+    MainWindow* w = show();
+    MyStringTable& page = w->trcDatGrid;
+    const QAbstractItemModel* model = static_cast<QTableView&>(page).model();
+    // Samples exact in float; each trace its own.
+    auto longSample = [](int i, int j) { return (i + 1) * 1000 + j * 0.25; };
+    auto shortSample = [](int i, int j) { return (i + 1) * 10 - j * 0.5; };
+
+    auto showData = [&](bool data) {
+        for (QTabBar* bar : {w->ui->InfoTab->tabBar(), w->ui->TracePg->tabBar()}) {
+            const int i = bar == w->ui->InfoTab->tabBar() ? 2 : data ? 1 : 0;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+        }
+        settle();
+        ASSERT_EQ(page.isVisible(), data);
+    };
+    // "" when the page holds trace i (ns samples at msPer ms) in every row,
+    // and the rows in its view say the same; else the first row that
+    // does not.
+    auto holds = [&](int i, int ns, int msPer, const std::function<double(int, int)>& sample) -> std::string {
+        if (page.RowCount() != ns || model->rowCount() != ns) return "rows " + std::to_string(page.RowCount());
+        auto differs = [&](int r, bool drawn) {
+            const QString want[3] = {QString::number(r), QString::number(r * msPer),
+                                     QString::asprintf("%10.2f", sample(i, r))};
+            for (int c = 0; c < 3; ++c) {
+                const QString got = drawn ? model->data(model->index(r, c), Qt::DisplayRole).toString() : page.Cell(r, c);
+                if (got != want[c]) return (drawn ? "drawn row " : "row ") + std::to_string(r) + ": " + got.toStdString();
+            }
+            return std::string();
+        };
+        for (int r = 0; r < ns; ++r)
+            if (const std::string d = differs(r, false); !d.empty()) return d;
+        if (!page.isVisible()) return "";
+        const int first = page.rowAt(0), last = page.rowAt(page.viewport()->height() - 1);
+        if (first < 0) return "no row drawn";
+        for (int r = first; r <= (last < 0 ? ns - 1 : last); ++r)
+            if (const std::string d = differs(r, true); !d.empty()) return d;
+        return "";
+    };
+
+    open(fixture("long.sgy", 3, 2000, 4000, longSample));
+    ASSERT_FALSE(page.isVisible());
+    click(QPoint(column(1), 30));
+    ASSERT_EQ(w->sect.selTrace, 1);
+    showData(true);
+    EXPECT_EQ(holds(1, 2000, 4, longSample), "");
+
+    // Selected while shown, the view scrolled to the last rows first: it
+    // stays there, showing them of the new trace.
+    page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
+    settle();
+    const int top = page.rowAt(0);
+    ASSERT_GT(top, 1900);
+    click(QPoint(column(2), 30));
+    ASSERT_EQ(w->sect.selTrace, 2);
+    EXPECT_EQ(page.rowAt(0), top);
+    EXPECT_EQ(holds(2, 2000, 4, longSample), "");
+
+    // Selected while hidden, then shown again.
+    showData(false);
+    click(QPoint(column(0), 30));
+    ASSERT_EQ(w->sect.selTrace, 0);
+    showData(true);
+    EXPECT_EQ(holds(0, 2000, 4, longSample), "");
+
+    // Another file, shorter and sampled at 2 ms: empty until a trace is
+    // selected, then that trace, shown or hidden when it was.
+    open(fixture("short.sgy", 3, 40, 2000, shortSample));
+    EXPECT_EQ(page.RowCount(), 0);
+    EXPECT_EQ(model->rowCount(), 0);
+    click(QPoint(column(2), 30));
+    EXPECT_EQ(holds(2, 40, 2, shortSample), "");
+    showData(false);
+    click(QPoint(column(1), 30));
+    showData(true);
+    EXPECT_EQ(holds(1, 40, 2, shortSample), "");
+}
+
 TEST_F(ProcTest, PointerReadoutShowsTimeInWholeMillisecondsAndTheTraceUnderIt)
 {
     MainWindow* w = show();
