@@ -35,7 +35,7 @@
 #include "saveasdialog.h"
 #include "seisfile.h"
 #include "seistrexpr.h"
-#include "workthread.h"
+#include "jobs.h"
 
 class QCloseEvent;
 class QLabel;

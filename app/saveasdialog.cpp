@@ -5,7 +5,7 @@
 #include "hdrdef.h"
 #include "mystringtable.h"
 #include "seisfile.h"
-#include "workthread.h"
+#include "jobs.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -24,18 +24,13 @@
 #ifndef VEMLOR_WORKTHREAD_H
 #define VEMLOR_WORKTHREAD_H
 
-#include <QList>
-#include <QMap>
-#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
 
-#include "hdrdef.h"
 #include "seisfile.h"
-#include "seistrexpr.h"
 
 class Worker : public QObject {
     Q_OBJECT
@@ -116,156 +111,5 @@ void stopJobsUsing(SeisFile* f);
 void stopAllJobs();
 // Whether a job using f (any job for null) is registered and not finished.
 bool jobsRunning(SeisFile* f = nullptr);
-
-// ---------------------------------------------------------------------------
-struct DirItem {
-    QString name;  // file name within the directory
-    int type = 0;  // 0 directory (".." included), 10 recognised seismic file
-    int kind = 0;  // type 10: 1 SEG-Y, 2 SU, 3 CST
-};
-
-typedef QList<DirItem> DirList;
-Q_DECLARE_METATYPE(DirList)
-
-class DirScanWorker : public Worker {
-    Q_OBJECT
-
-public:
-    DirScanWorker(QString dir, QObject* parent = nullptr);
-
-public slots:
-    void process() override;
-
-signals:
-    void edir(DirList dist);
-
-private:
-    QString path;
-    DirList list;
-};
-
-class DelayScanWorker : public Worker {
-    Q_OBJECT
-
-public:
-    DelayScanWorker(SeisFile* file, QObject* parent = nullptr);
-
-public slots:
-    void process() override;
-
-signals:
-    void edelay(int dlymin, int dlymax);
-
-private:
-    TrHdrDefList defs;
-    int hdrLen;
-    int swap;
-};
-
-class TraceFindWorker : public Worker {
-    Q_OBJECT
-
-public:
-    // dir ">" forwards, "<" backwards, "=" bisection; sign "=" the value,
-    // "+"/"-" the start trace's value plus/minus it, "≠" the nearest trace
-    // whose value differs from it (forwards for dir "=").
-    TraceFindWorker(SeisFile* file, long long start, QString hdr, double value, QString dir, QString sign,
-                    QObject* parent = nullptr);
-
-public slots:
-    void process() override;
-
-signals:
-    void efind(int tridx);
-
-private:
-    int search();
-
-    TrHdrDefList defs;
-    int hdrLen;
-    int swap;
-    long long start;
-    QString hdr;
-    double value;
-    QString dir;
-    QString sign;
-};
-
-class SaveAsWorker : public Worker {
-    Q_OBJECT
-
-public:
-    SaveAsWorker(SeisFile* file, QString out, QString selHdr, int trMin, int trMax, int trStep, int tmMin,
-                 int tmMax, int fmt, bool rev, QObject* parent = nullptr);
-    ~SaveAsWorker() override;
-
-public slots:
-    void process() override;
-
-protected:
-    // Write the chosen traces to fd; false when a trace could not be built
-    // or written.
-    bool CopyTrcByIdx(int fd);
-    bool CopyTrcByHdr(int fd);
-
-private:
-    // One step of building an output header: copy bytes as stored (copy > 0
-    // bytes, the same value in the same code), or convert a value (srcFmt 0
-    // the trace number, below 0 a value the header does not hold).
-    struct FieldMap {
-        int srcFmt, srcPos, dstFmt, dstPos;
-        int copy;
-    };
-    bool chosen(int v) const;
-    bool writeTrace(int fd, long long i, const unsigned char* raw, int got);
-    void buildHeader(unsigned char* o, long long i, const unsigned char* raw);
-    void buildSamples(unsigned char* o, const unsigned char* raw, int got);
-    // Traces lo..hi (numbers from 1) of a big-endian IEEE SEG-Y file saved
-    // as IEEE: read in blocks straight into the output, headers rebuilt.
-    bool copyBlocks(int fd, long long lo, long long hi);
-    bool flush(int fd);
-
-    QString out;
-    QString selHdr;
-    int selIdx;
-    int trMin, trMax, trStep, tmMin, tmMax;
-    int format;
-    bool rev;
-    TrHdrDefList defs;
-    QList<FieldMap> fields;
-    int nsmpFmt, nsmpPos;
-    int hdrLen;
-    int swap;
-    char txt[3200];
-    BinHed bin;
-    QByteArray pending;
-    QVector<float> smp;
-};
-
-class ChangeThExprWorker : public Worker {
-    Q_OBJECT
-
-public:
-    // mode 0 update (rewrite and record the old values in undoPath), 1 undo.
-    ChangeThExprWorker(SeisFile* file, QMap<QString, SeisTrExpr> exprs, QString undoPath, int mode,
-                       QObject* parent = nullptr);
-
-    // "" when it ran to the end; otherwise the message of what ended it,
-    // after every changed trace got its old values back.
-    QString update();
-    // "Undone", or "Undo error".
-    QString undo();
-
-public slots:
-    void process() override;
-
-private:
-    QMap<QString, SeisTrExpr> exprs;
-    QString undoPath;
-    int mode;
-    TrHdrDefList defs;
-    int hdrLen;
-    int swap;
-};
 
 #endif

@@ -13,7 +13,7 @@
 // in a temporary folder beside the program and are deleted at the end.
 #include "sgyfile.h"
 #include "util2.h"
-#include "workthread.h"
+#include "jobs.h"
 
 #include <benchmark/benchmark.h>
 

@@ -24,7 +24,7 @@
 #include "dlgtest.h"
 #include "hdrdef.h"
 #include "sgyfile.h"
-#include "workthread.h"
+#include "jobs.h"
 
 using namespace dlgtest;
 

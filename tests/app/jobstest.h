@@ -9,7 +9,7 @@
 #include "../seis/seisfixture.h"
 
 #include "sgyfile.h"
-#include "workthread.h"
+#include "jobs.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -17,7 +17,7 @@
 #define VEMLOR_MAINWINDOW_FORM "vemlorapp_autogen/include/ui_mainwindow.h"
 #include VEMLOR_MAINWINDOW_FORM
 #include "util2.h"
-#include "workthread.h"
+#include "jobs.h"
 
 #include "modalanswer.h"
 
@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMutex>
 #include <QMutexLocker>
@@ -77,7 +78,12 @@ private:
     bool answer(QWidget* w, bool first)
     {
         if (auto* fd = qobject_cast<QFileDialog*>(w)) {
-            if (first) filePath = files.isEmpty() ? QString() : files.takeFirst();
+            // A folder is gone into, as a user's choice of it does; the dialog
+            // stays open for the next answer.
+            const bool wentIn = !filePath.isEmpty() && QFileInfo(filePath).isDir() &&
+                                QDir::cleanPath(fd->directory().absolutePath()) ==
+                                    QDir::cleanPath(QFileInfo(filePath).absoluteFilePath());
+            if (first || wentIn) filePath = files.isEmpty() ? QString() : files.takeFirst();
             if (filePath.isEmpty()) {
                 fd->reject();
                 return true;

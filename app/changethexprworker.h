@@ -1,0 +1,40 @@
+// Rewrites trace-header fields of every trace from expressions, keeping the
+// old values in an undo file written before the headers; and undoes that.
+#ifndef VEMLOR_CHANGETHEXPRWORKER_H
+#define VEMLOR_CHANGETHEXPRWORKER_H
+
+#include "workthread.h"
+
+#include "hdrdef.h"
+#include "seistrexpr.h"
+
+#include <QMap>
+#include <QString>
+
+class ChangeThExprWorker : public Worker {
+    Q_OBJECT
+
+public:
+    // mode 0 update (rewrite and record the old values in undoPath), 1 undo.
+    ChangeThExprWorker(SeisFile* file, QMap<QString, SeisTrExpr> exprs, QString undoPath, int mode,
+                       QObject* parent = nullptr);
+
+    // "" when it ran to the end; otherwise the message of what ended it,
+    // after every changed trace got its old values back.
+    QString update();
+    // "Undone", or "Undo error".
+    QString undo();
+
+public slots:
+    void process() override;
+
+private:
+    QMap<QString, SeisTrExpr> exprs;
+    QString undoPath;
+    int mode;
+    TrHdrDefList defs;
+    int hdrLen;
+    int swap;
+};
+
+#endif
