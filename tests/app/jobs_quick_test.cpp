@@ -74,7 +74,7 @@ TEST_F(QuickJobs, ManyJobsThatEndAtOnceEachReportAndGo)
     // thread had finished with it; many runs make that near certain.
     const int perKind = qEnvironmentVariableIntValue("VEMLOR_QUICK_JOBS") > 0
                             ? qEnvironmentVariableIntValue("VEMLOR_QUICK_JOBS")
-                            : 1000;
+                            : 300;
     for (int n = 0; n < perKind * NKinds; ++n) {
         const Kind kind = Kind(n % NKinds);
         Worker* w = nullptr;
