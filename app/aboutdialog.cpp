@@ -1,6 +1,7 @@
 #include "aboutdialog.h"
 #include "ui_aboutdialog.h"
 
+#include "appinfo.h"
 #include "util2.h"
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), ui(new Ui::AboutDialog)
@@ -10,7 +11,7 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent), ui(new Ui::AboutDia
     // text part is filled.
     const char* const line = "Rev: %s (build: %s) ";
     QString text = ui->label_rev->text();
-    text.replace(line, Tprintf(line, "3.0 alpha.37", "Mar 12 2021"));
+    text.replace(line, Tprintf(line, kVersionText, kDateText));
     ui->label_rev->setText(text);
 }
 

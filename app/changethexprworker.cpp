@@ -201,7 +201,7 @@ void ChangeThExprWorker::process()
         if (use.ok()) {
             SeisFile* f = file();
             if (f->Active())
-                rc = mode == 1 ? undo() : update();
+                rc = mode == Undo ? undo() : update();
             // No header cached before the rewrite may show again; the links
             // redraw in their own thread.
             f->cache.Reset();

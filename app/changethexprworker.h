@@ -15,7 +15,9 @@ class ChangeThExprWorker : public Worker {
     Q_OBJECT
 
 public:
-    // mode 0 update (rewrite and record the old values in undoPath), 1 undo.
+    // Update rewrites and records the old values in undoPath; Undo puts them
+    // back. A mode is passed as its number.
+    enum Mode { Update = 0, Undo = 1 };
     ChangeThExprWorker(SeisFile* file, QMap<QString, SeisTrExpr> exprs, QString undoPath, int mode,
                        QObject* parent = nullptr);
 

@@ -26,7 +26,7 @@ void DirScanWorker::process()
     for (const QFileInfo& e : entries) {
         if (!e.isDir() || e.fileName() == QLatin1String("."))
             continue;
-        list.append(DirItem{e.fileName(), 0, 0});
+        list.append(DirItem{e.fileName(), DirItem::Folder, SeisNone});
         ++c;
         xpers(int(c * 100.0 / n), msg);
     }
@@ -36,16 +36,9 @@ void DirScanWorker::process()
         xpers(int(c * 100.0 / n), msg);
         if (stopRequested())
             break;
-        const QByteArray p = e.absoluteFilePath().toLocal8Bit();
-        int flag = 0, framed = 0, junk = 0, kind = 0;
-        if (is_cst_f(p.constData()))
-            kind = 3;
-        else if (is_segy_f(p.constData(), flag, framed, junk) == 1)
-            kind = 1;
-        else if (is_su_f(p.constData(), flag))
-            kind = 2;
-        if (kind) {
-            list.append(DirItem{e.fileName(), 10, kind});
+        const SeisKind kind = list_kind(e.absoluteFilePath().toLocal8Bit().constData());
+        if (kind != SeisNone) {
+            list.append(DirItem{e.fileName(), DirItem::Seismic, kind});
             ++c;
         }
     }

@@ -5,14 +5,17 @@
 
 #include "workthread.h"
 
+#include "util2.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
 
 struct DirItem {
-    QString name;  // file name within the directory
-    int type = 0;  // 0 directory (".." included), 10 recognised seismic file
-    int kind = 0;  // type 10: 1 SEG-Y, 2 SU, 3 CST
+    enum Type { Folder = 0, Seismic = 10 };  // a folder includes ".."
+    QString name;         // file name within the directory
+    int type = Folder;
+    int kind = SeisNone;  // of a seismic file
 };
 
 typedef QList<DirItem> DirList;

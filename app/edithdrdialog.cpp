@@ -178,7 +178,7 @@ void EditHdrDialog::loadRow(int row)
 
 void EditHdrDialog::hdrTabEvent(int row, int mode)
 {
-    if (mode == 1)
+    if (mode == RowSelected)
         loadRow(row);
 }
 

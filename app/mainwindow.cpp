@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "appinfo.h"
 #include "gfxutil.h"
 #include "util2qt.h"
 
@@ -44,7 +45,7 @@ void setUpHugeTable(MyHugeTable& grid, QWidget* frame)
 {
     grid.setRowCount(0);
     grid.setColCount(1);
-    grid.setColLabel(0, "Trace#");
+    grid.setColLabel(0, kTraceNo);
     grid.setColWidth(0, 60);
     auto* box = new QVBoxLayout(frame);
     box->setContentsMargins(1, 1, 1, 1);
@@ -77,13 +78,13 @@ MainWindow::MainWindow(QWidget* parent)
     ui->setupUi(this);
     exprCol = 0;
 
-    msgLabel = panelLabel("Tarnwick", this);
+    msgLabel = panelLabel(kAppName, this);
     trcLabel = panelLabel("Trace# ", this);
     timeLabel = panelLabel("Time=", this);
     spareLabel1 = panelLabel("", this);
     spareLabel2 = panelLabel("", this);
     spareLabel3 = panelLabel("", this);
-    verLabel = panelLabel("3.0 alpha.37", this);
+    verLabel = panelLabel(kVersionText, this);
     statusBar()->addPermanentWidget(msgLabel, 1);
     statusBar()->addPermanentWidget(trcLabel, 1);
     statusBar()->addPermanentWidget(timeLabel, 1);
@@ -101,11 +102,12 @@ MainWindow::MainWindow(QWidget* parent)
     progBar->setMinimum(0);
     progBar->setMaximum(100);
 
-    F1 = 10;
-    F2 = 20;
-    F3 = 500;
-    F4 = 1000;
-    AgcW = 1000;
+    const ProcSettings first;
+    F1 = first.f1;
+    F2 = first.f2;
+    F3 = first.f3;
+    F4 = first.f4;
+    AgcW = first.agcW;
     dlyMin = dlyMax = 0;
     {
         unsigned colours[3] = {RGB24(255, 0, 0), RGB24(255, 255, 255), RGB24(0, 0, 255)};
@@ -207,7 +209,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     GetRegInfo();
 
-    setWindowTitle(QString("Tarnwick (") + "Mar 12 2021" + ")");
+    setWindowTitle(QString(kAppName) + " (" + kDateText + ")");
 
     checkTxtHdrChange();
     checkBinHdrChange();
@@ -289,5 +291,7 @@ int MainWindow::xprintf(QPlainTextEdit* edit, const char* fmt, ...)
 }
 
 void MainWindow::on_InfoTab_currentChanged(int) {}
+
+void MainWindow::on_actionAbout_triggered() { aboutDlg.show(); }
 
 void MainWindow::hdrListDtGridHeaderEvent(int) {}

@@ -97,6 +97,10 @@ struct zdata {
     double zy;
 };
 
+// The value grids' first column and the search chooser's first entry: the
+// trace's ordinal number, which is no stored header field.
+inline const QString kTraceNo = QStringLiteral("Trace#");
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -195,7 +199,6 @@ public:
     // ---- directory browser
     void ChangeDataDir(QString dir, QString selName);
     void FillDirGrid(DirList dlist);
-    // Path of entry name of the data directory.
 
     // ---- text and binary header editors
     void checkTxtHdrChange();
@@ -234,7 +237,8 @@ public:
     // The processing switches and numbers as execProc reads them, from
     // whatever thread fills the trace cache. The GUI thread writes them
     // (StoreProcSettings) whenever a switch or a number changes; execProc
-    // takes a copy under procMutex and never looks at a widget.
+    // takes a copy under procMutex and never looks at a widget. The values
+    // here are also a first run's.
     struct ProcSettings {
         bool filt = false, agc = false, norm = true;
         double f1 = 10, f2 = 20, f3 = 500, f4 = 1000, agcW = 1000;
@@ -264,9 +268,6 @@ public:
     void SetTrEdCurVal();
 
     // ---- trace header view and change: helpers and state
-    // A header value as the tables show it: "%d" when whole (and within the
-    // int range), else "%g".
-    static QString hdrValueText(double x);
     // The stored header of trace r for cell c of a value grid. The cells of
     // a row arrive left to right while the grid paints, so one header-only
     // read serves the whole row; a column at or left of the last one asked
@@ -285,7 +286,7 @@ public:
     void lockForRewrite(bool lock);
     void startExprJob(SeisFile* f, const QMap<QString, SeisTrExpr>& map, int mode);
     QMap<QString, SeisTrExpr> runMap;  // what the running update applies
-    int expuMode = 0;                  // 0 update, 1 undo
+    int expuMode = ChangeThExprWorker::Update;
     // Chooses the Change-grid pair whose either column is col (none for 0).
     void choosePair(int col);
     // Chooser rows from the current definitions: row r for definition r + 1,
@@ -310,6 +311,7 @@ public slots:
     void x_progr(int pers, QString mess);
     void x_fin(QString mess);
     void on_InfoTab_currentChanged(int index);
+    void on_actionAbout_triggered();
     void hdrListDtGridHeaderEvent(int col);
 
     // ---- file menu
@@ -396,6 +398,8 @@ public slots:
     void on_btnCkAll_clicked();
     void on_btnCkNon_clicked();
     void hdreDlgEvent();
+    void on_btnEdHdr_clicked();
+    void on_actionHeader_Editor_triggered();
     void hdrListDtGridDataEvent(qint64 r, int c, QString& v);
     void on_btnFirstTr_clicked();
     void on_btnLastTr_clicked();
@@ -427,9 +431,6 @@ public slots:
     void on_btnLastTr_2_clicked();
     void on_cbEnval_editTextChanged(QString text);
     void on_btnUpdTrh_clicked();
-    void on_actionAbout_triggered();
-    void on_btnEdHdr_clicked();
-    void on_actionHeader_Editor_triggered();
 };
 
 #endif

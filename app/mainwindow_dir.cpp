@@ -38,7 +38,7 @@ void MainWindow::FillDirGrid(DirList dlist)
     dirGrid.setRowCount(dlist.size(), true);
     for (int j = 0; j < dlist.size(); ++j) {
         const DirItem& item = dlist[j];
-        if (item.type == 0) {
+        if (item.type == DirItem::Folder) {
             dirGrid.setCell(j, 0, item.name);
             dirGrid.setImgName(j, 0, ":/images/Dir.png");
             dirGrid.setCell(j, 1, "DIR");
@@ -49,15 +49,15 @@ void MainWindow::FillDirGrid(DirList dlist)
         dirGrid.setTag(j, 1, item.kind);
         dirGrid.setCell(j, 0, item.name);
         switch (item.kind) {
-        case 1:
+        case SeisSegy:
             dirGrid.setImgName(j, 0, ":/images/segyfile.png");
             dirGrid.setCell(j, 1, "SEG-Y");
             break;
-        case 2:
+        case SeisSu:
             dirGrid.setImgName(j, 0, ":/images/sufile.png");
             dirGrid.setCell(j, 1, "SU");
             break;
-        case 3:
+        case SeisCst:
             dirGrid.setImgName(j, 0, ":/images/cstfile.png");
             dirGrid.setCell(j, 1, "CST");
             break;
@@ -88,7 +88,7 @@ void MainWindow::dirGridEvent(int row, int mode)
     const bool isDir = dirGrid.Tag(row, 0) == 0;
     const int kind = int(dirGrid.Tag(row, 1));
 
-    if (mode == 2) {
+    if (mode == RowActivated) {
         setWindowTitle("");
         if (!isDir) return;
         if (name == "..") {
@@ -101,7 +101,7 @@ void MainWindow::dirGridEvent(int row, int mode)
         }
         return;
     }
-    if (mode != 1) return;
+    if (mode != RowSelected) return;
 
     if (isDir) {
         setWindowTitle("Dir: " + DataDir);
@@ -114,7 +114,7 @@ void MainWindow::dirGridEvent(int row, int mode)
         setWindowTitle(seisFileName);
         return;
     }
-    if (kind < 1 || kind > 3) return;
+    if (kind < SeisSegy || kind > SeisCst) return;
     setWindowTitle("");
     seisFileName = path;
     OpenSeisFile(kind);

@@ -40,15 +40,8 @@ void MainWindow::on_actionOpen_File_triggered()
     }
     ::close(fd);
 
-    int kind = 0;
-    int flag = 0, framed = 0, junk = 0;
-    if (is_cst_f(path.constData()))
-        kind = 3;
-    else if (is_su_f(path.constData(), flag))
-        kind = 2;
-    else if (is_segy_f(path.constData(), flag, framed, junk) != 0)
-        kind = 1;
-    if (kind == 0) {
+    const SeisKind kind = open_kind(path.constData());
+    if (kind == SeisNone) {
         QMessageBox::critical(this, "Error", "Unknown format for seismic file: " + QString::fromLocal8Bit(path),
                               QMessageBox::Discard);
         return;
@@ -59,6 +52,16 @@ void MainWindow::on_actionOpen_File_triggered()
     ChangeDataDir(info.absolutePath(), info.fileName());
     // The listing shows the file's row as current; the file is open already.
     keepOpen = DataDir + "/" + info.fileName();
+}
+
+void MainWindow::on_actionSave_As_triggered()
+{
+    SeisFile* f = src.sfile;
+    if (!f || !f->Active())
+        return;
+    saveDlg.sfile = f;
+    saveDlg.saveDir = &SaveDir;
+    saveDlg.show();
 }
 
 QString MainWindow::txtHdrDisplay(const SeisFile* f)
@@ -80,7 +83,7 @@ QString MainWindow::txtHdrDisplay(const SeisFile* f)
 
 int MainWindow::OpenSeisFile(int kind)
 {
-    if (kind < 1 || kind > 3) return 0;
+    if (kind < SeisSegy || kind > SeisCst) return 0;
     emit stop_dlys();
     ClrUndoE();
 
@@ -100,11 +103,11 @@ int MainWindow::OpenSeisFile(int kind)
     if (!jobsRunning()) ShowProgress("", -1);
 
     SeisFile* f;
-    if (kind == 1) {
+    if (kind == SeisSegy) {
         f = new SgyFile(this);
         ui->InfoTab->setTabEnabled(1, true);
     } else {
-        if (kind == 2)
+        if (kind == SeisSu)
             f = new SuFile(this);
         else
             f = new CstFile(this);
@@ -121,15 +124,15 @@ int MainWindow::OpenSeisFile(int kind)
     xprintf(info, "------------------------------\n");
     xprintf(info, "File name:\n%s\n", seisFileName.toUtf8().constData());
     setWindowTitle(seisFileName);
-    if (kind == 1) {
+    if (kind == SeisSegy) {
         xprintf(info, "File type: SEG-Y\n\n");
         xprintf(info, f->txtEbcdic == 1 ? "Text header encoding: EBCDIC\n" : "Text header encoding: ASCII\n");
-    } else if (kind == 2) {
+    } else if (kind == SeisSu) {
         xprintf(info, "File type: SU\n");
     } else {
         xprintf(info, "File type: CST\n");
     }
-    const int key = kind == 3 ? 2 : 1;
+    const int key = kind == SeisCst ? 2 : 1;
     TraceHdrsSet.curKey = key;
     hdrsTabSet.curKey = key;
     hdrsAxSet.curKey = key;
@@ -144,7 +147,7 @@ int MainWindow::OpenSeisFile(int kind)
     xprintf(info, "Sample Interval (\u03bcs): %d\n", int(f->Si() * 1000000));
     // Bytes 3505-3506 of the file count the extended text headers after the
     // binary header; the traces are read from byte 3601 all the same.
-    const int extText = kind == 1 ? i2(f->hed.img, 305, f->hed.flag) : 0;
+    const int extText = kind == SeisSegy ? i2(f->hed.img, 305, f->hed.flag) : 0;
     if (extText > 0)
         xprintf(info, "\nWarning: %d extended text headers are not read and appear as traces", extText);
     if (f->Jnk() != 0) xprintf(info, "\nWarning: %d junk bytes at the end of file", f->Jnk());

@@ -1,6 +1,6 @@
 // Change tab of the trace-header pane (expressions per header field, the
-// rewrite of every trace with its undo), the single-value editor of the View
-// tab, and a few one-line action slots.
+// rewrite of every trace with its undo) and the single-value editor of the
+// View tab.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -12,12 +12,6 @@
 #include <QToolButton>
 
 #include <cstring>
-
-namespace {
-
-const QString kTraceNo = QStringLiteral("Trace#");
-
-} // namespace
 
 void MainWindow::FillHdrElstGrids()
 {
@@ -69,7 +63,7 @@ void MainWindow::SetHdrDatElst()
 
 void MainWindow::hdrElstCkEvent(int, int mode)
 {
-    if (mode == 4)
+    if (mode == RowChecked)
         SetHdrDatElst();
 }
 
@@ -82,13 +76,13 @@ void MainWindow::on_btnCkNonE_clicked()
 void MainWindow::hdrElstDtGridDataEvent(qint64 r, int c, QString& v)
 {
     if (c == 0) {
-        v = hdrValueText(double(r + 1));
+        v = HdrValueText(double(r + 1));
         return;
     }
     SeisFile* f = src.sfile;
     if (c % 2 == 1) {
-        v = f ? hdrValueText(f->Th(rowHeader(&hdrElstDtGrid, f, r, c), r, hdrElstDtGrid.colTag(c)))
-              : hdrValueText(0);
+        v = f ? HdrValueText(f->Th(rowHeader(&hdrElstDtGrid, f, r, c), r, hdrElstDtGrid.colTag(c)))
+              : HdrValueText(0);
         return;
     }
     v = QString();
@@ -107,7 +101,7 @@ void MainWindow::hdrElstDtGridDataEvent(qint64 r, int c, QString& v)
         e.Parse();
         return;
     }
-    v = hdrValueText(x);
+    v = HdrValueText(x);
 }
 
 void MainWindow::hdrElstDtGridHeaderEvent(int col)
@@ -241,7 +235,7 @@ void MainWindow::on_btnUpdE_clicked()
     ui->btnUpdE->setIcon(QIcon(QStringLiteral(":/images/stop.png")));
     exprBusy = true;
     runMap = map;
-    startExprJob(f, map, 0);
+    startExprJob(f, map, ChangeThExprWorker::Update);
     lockForRewrite(true);
     ui->btnUpdE->setEnabled(true);
 }
@@ -251,7 +245,7 @@ void MainWindow::on_btnUndE_clicked()
     SeisFile* f = src.sfile;
     if (exprBusy || !f || !f->Active())
         return;
-    startExprJob(f, appliedMap, 1);
+    startExprJob(f, appliedMap, ChangeThExprWorker::Undo);
     lockForRewrite(true);
 }
 
@@ -266,7 +260,7 @@ void MainWindow::x_fin_e(QString mess)
     forgetRowHeader();
     if (mess == QLatin1String("Undone") || mess == QLatin1String("Undo error")) {
         ClrUndoE();
-    } else if (expuMode == 0) {
+    } else if (expuMode == ChangeThExprWorker::Update) {
         if (mess.isEmpty()) {
             ui->btnUndE->setEnabled(true);
             appliedMap = runMap;
@@ -355,19 +349,3 @@ void MainWindow::on_btnUpdTrh_clicked()
     if (ui->cbEnval->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
         ui->cbEnval->addItem(text);
 }
-
-void MainWindow::on_actionAbout_triggered() { aboutDlg.show(); }
-
-void MainWindow::on_actionSave_As_triggered()
-{
-    SeisFile* f = src.sfile;
-    if (!f || !f->Active())
-        return;
-    saveDlg.sfile = f;
-    saveDlg.saveDir = &SaveDir;
-    saveDlg.show();
-}
-
-void MainWindow::on_btnEdHdr_clicked() { hdrDlg.show(); }
-
-void MainWindow::on_actionHeader_Editor_triggered() { hdrDlg.show(); }

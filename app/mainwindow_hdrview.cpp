@@ -1,5 +1,5 @@
 // View tab of the trace-header pane: the header chooser, the value table of
-// every trace and the search by header value.
+// every trace, the search by header value and the way to the header editor.
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
@@ -8,14 +8,7 @@
 #include <QStyleOptionComboBox>
 #include <QThread>
 
-#include <climits>
-#include <cmath>
-
-namespace {
-
-const QString kTraceNo = QStringLiteral("Trace#");
-
-} // namespace
+#include <algorithm>
 
 void MainWindow::fillChooser(MyStringTable& grid, const TrHdrDefList& defs, const CkList& names)
 {
@@ -44,13 +37,6 @@ void MainWindow::startJob(Worker* w, void (MainWindow::*stopSignal)(), void (Mai
     connect(w, &Worker::efin, this, fin);
     connect(this, stopSignal, w, &Worker::stop, Qt::DirectConnection);
     ::startJob(w);
-}
-
-QString MainWindow::hdrValueText(double x)
-{
-    if (x == std::trunc(x) && x >= double(INT_MIN) && x <= double(INT_MAX))
-        return QString::asprintf("%d", int(x));
-    return QString::asprintf("%g", x);
 }
 
 const unsigned char* MainWindow::rowHeader(const MyHugeTable* grid, SeisFile* f, qint64 r, int c)
@@ -142,7 +128,7 @@ void MainWindow::fitSearchChooser()
 
 void MainWindow::hdrListCkEvent(int, int mode)
 {
-    if (mode == 4)
+    if (mode == RowChecked)
         SetHdrDatList();
 }
 
@@ -164,6 +150,10 @@ void MainWindow::hdreDlgEvent()
     FillHdrElstGrids();
 }
 
+void MainWindow::on_btnEdHdr_clicked() { hdrDlg.show(); }
+
+void MainWindow::on_actionHeader_Editor_triggered() { hdrDlg.show(); }
+
 void MainWindow::hdrListDtGridDataEvent(qint64 r, int c, QString& v)
 {
     SeisFile* f = src.sfile;
@@ -173,7 +163,7 @@ void MainWindow::hdrListDtGridDataEvent(qint64 r, int c, QString& v)
     }
     // Traces the table shows are rarely in the trace cache: reading their
     // headers alone spares a whole trace read and its processing per row.
-    v = hdrValueText(f->Th(rowHeader(&hdrListDtGrid, f, r, c), r, hdrListDtGrid.colTag(c)));
+    v = HdrValueText(f->Th(rowHeader(&hdrListDtGrid, f, r, c), r, hdrListDtGrid.colTag(c)));
 }
 
 void MainWindow::on_btnFirstTr_clicked() { hdrListDtGrid.setCurCell(0, -1); }

@@ -202,7 +202,7 @@ void MainWindow::viewMouseEvent(QMouseEvent* event)
 
 void MainWindow::hdrListDtGridEvent(qint64 row, int mode)
 {
-    if (mode != 1 || filling) return;
+    if (mode != RowSelected || filling) return;
     const int idx = row < 0 ? -1 : int(std::min<qint64>(row, INT_MAX));
     SelectTrace(idx);
     const double scaleX = sectView.pxmmX * sectView.zoomX;

@@ -3,6 +3,7 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "appinfo.h"
 #include "hdrdef.h"
 
 #include <QSettings>
@@ -79,7 +80,8 @@ void writeNames(QSettings& s, const char* array, const QStringList& names)
 
 void MainWindow::GetRegInfo()
 {
-    QSettings s("Drovak", "Tarnwick");
+    QSettings s(kOrgName, kAppName);
+    const ProcSettings first;
 
     const QVariant geometry = s.value("mainWindowGeometry");
     if (geometry.isValid()) restoreGeometry(geometry.toByteArray());
@@ -114,9 +116,9 @@ void MainWindow::GetRegInfo()
     sect.setGc(readReal(s, "Gc", 1, positive));
     sect.setGw(readReal(s, "Gw", 1, positive));
 
-    ui->ckFilt->setChecked(readBool(s, "Filt", false));
-    ui->ckAgc->setChecked(readBool(s, "Agc", false));
-    ui->ckNorm->setChecked(readBool(s, "Norm", true));
+    ui->ckFilt->setChecked(readBool(s, "Filt", first.filt));
+    ui->ckAgc->setChecked(readBool(s, "Agc", first.agc));
+    ui->ckNorm->setChecked(readBool(s, "Norm", first.norm));
     if (ui->ckNorm->isChecked() && ui->ckAgc->isChecked()) ui->ckAgc->setChecked(false);
 
     if (readBool(s, "Rev", false))
@@ -125,11 +127,11 @@ void MainWindow::GetRegInfo()
         ui->rbDirNorm->setChecked(true);
     ui->ckDly->setChecked(readBool(s, "Dly", false));
 
-    F1 = readReal(s, "F1", 10, notNegative);
-    F2 = readReal(s, "F2", 20, notNegative);
-    F3 = readReal(s, "F3", 500, notNegative);
-    F4 = readReal(s, "F4", 1000, notNegative);
-    AgcW = readReal(s, "AgcW", 1000, positive);
+    F1 = readReal(s, "F1", first.f1, notNegative);
+    F2 = readReal(s, "F2", first.f2, notNegative);
+    F3 = readReal(s, "F3", first.f3, notNegative);
+    F4 = readReal(s, "F4", first.f4, notNegative);
+    AgcW = readReal(s, "AgcW", first.agcW, positive);
 
     const double xs = readReal(s, "Xs", 1.0, positive);
     const double ys = readReal(s, "Ys", 1.0, positive);
@@ -197,7 +199,7 @@ void MainWindow::GetRegInfo()
 
 void MainWindow::SaveRegInfo()
 {
-    QSettings s("Drovak", "Tarnwick");
+    QSettings s(kOrgName, kAppName);
 
     s.setValue("mainWindowGeometry", saveGeometry());
     s.setValue("mainWindowState", saveState(0));

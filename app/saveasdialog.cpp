@@ -105,7 +105,7 @@ void SaveAsDialog::on_btnTmMax_clicked()
 
 void SaveAsDialog::hdrListEvent(int row, int mode)
 {
-    if (mode == 1 && ui->tabNumExp->currentIndex() == 0)
+    if (mode == RowSelected && ui->tabNumExp->currentIndex() == 0)
         ui->edIdx->setText(hdrList->Cell(row, 0));
 }
 

@@ -158,7 +158,7 @@ void BM_ValueTable(benchmark::State& state)
                              want = f.written.count(row) ? fieldValue(row, k) : 0;
                          }
                          ++r.cells;
-                         if (v != MainWindow::hdrValueText(want))
+                         if (v != HdrValueText(want))
                              ++r.wrong;
                      },
                      Qt::DirectConnection);

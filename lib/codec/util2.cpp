@@ -536,6 +536,24 @@ bool is_cst_f(const QString& path, int& cdp) { return is_cst_f(path.toLocal8Bit(
 
 bool is_cst_f(const QString& path) { return is_cst_f(path.toLocal8Bit().constData()); }
 
+SeisKind open_kind(const char* path)
+{
+    int flag = 0, framed = 0, junk = 0;
+    if (is_cst_f(path)) return SeisCst;
+    if (is_su_f(path, flag)) return SeisSu;
+    if (is_segy_f(path, flag, framed, junk) != 0) return SeisSegy;
+    return SeisNone;
+}
+
+SeisKind list_kind(const char* path)
+{
+    int flag = 0, framed = 0, junk = 0;
+    if (is_cst_f(path)) return SeisCst;
+    if (is_segy_f(path, flag, framed, junk) == 1) return SeisSegy;
+    if (is_su_f(path, flag)) return SeisSu;
+    return SeisNone;
+}
+
 // ---- file helpers -------------------------------------------------------------------
 
 long long getfilesize64(int fd)

@@ -186,6 +186,14 @@ bool is_cst_f(const char* path, int& cdp);
 bool is_cst_f(const char* path);
 bool is_cst_f(const QString& path, int& cdp);
 bool is_cst_f(const QString& path);
+
+// The kinds of seismic file, numbered as the directory list's tags and
+// SeisFile::typeIdx number them.
+enum SeisKind { SeisNone = 0, SeisSegy = 1, SeisSu = 2, SeisCst = 3 };
+// Open File's rule: CST, then SU, then SEG-Y with or without surplus bytes.
+SeisKind open_kind(const char* path);
+// The directory listing's rule: CST, then SEG-Y of whole traces only, then SU.
+SeisKind list_kind(const char* path);
 // Bytes per sample of a CST format code (the format word at bytes 41-44
 // shifted right by 20): 2 for codes 1 and 2, 4 for 3, 4, 7 and 8, 0 for any
 // other code (not CST).

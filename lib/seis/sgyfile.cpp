@@ -151,7 +151,7 @@ void SgyFile::Close()
 }
 
 QString SgyFile::typeName() { return QStringLiteral("SEG-Y"); }
-int SgyFile::typeIdx() { return 1; }
+int SgyFile::typeIdx() { return SeisSegy; }
 bool SgyFile::Active() { return fd >= 0; }
 long long SgyFile::TraceOffset(long long i) { return 3600 + i * (long long)traceSize; }
 bool SgyFile::HasFileHeaders() { return true; }
@@ -459,7 +459,7 @@ SuFile::SuFile(QObject* parent) : SgyFile(parent) { hdrDefs = TraceHdrsSet.listF
 SuFile::~SuFile() = default;
 
 QString SuFile::typeName() { return QStringLiteral("SU"); }
-int SuFile::typeIdx() { return 2; }
+int SuFile::typeIdx() { return SeisSu; }
 long long SuFile::TraceOffset(long long i) { return i * (long long)traceSize; }
 bool SuFile::HasFileHeaders() { return false; }
 
@@ -532,7 +532,7 @@ CstFile::CstFile(QObject* parent) : SgyFile(parent)
 CstFile::~CstFile() = default;
 
 QString CstFile::typeName() { return QStringLiteral("CST"); }
-int CstFile::typeIdx() { return 3; }
+int CstFile::typeIdx() { return SeisCst; }
 long long CstFile::TraceOffset(long long i) { return i * (long long)traceStep; }
 int CstFile::DelayTag(const unsigned char*) { return 0; }
 bool CstFile::HasFileHeaders() { return false; }

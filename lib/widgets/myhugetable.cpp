@@ -423,7 +423,7 @@ void MyHugeTable::setCurRow(qint64 row)
     curRow = c;
     ht->scrollToCurRow();
     ht->update();
-    emit rowEvent(curRow, 1);
+    emit rowEvent(curRow, RowSelected);
 }
 
 void MyHugeTable::setCurCell(qint64 row, int col)

@@ -7,6 +7,8 @@
 // 2^31 rows scroll, paint and navigate; the int scroll bar is only a
 // proportional view of the first visible row.
 
+#include "rowevent.h"
+
 #include <QColor>
 #include <QString>
 #include <QVector>
@@ -95,7 +97,7 @@ signals:
     // be connected directly (same thread) so that val is filled on return.
     void cellDataRequest(qint64 nrow, int ncol, QString& val);
     void headerEvent(int col);
-    void rowEvent(qint64 row, int mode);
+    void rowEvent(qint64 row, int mode);  // mode: a RowEventMode
     void cellEvent(qint64 row, int col, int mode);
 
 public slots:

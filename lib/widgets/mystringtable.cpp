@@ -523,7 +523,7 @@ void MyStringTable::selectionChanged(const QItemSelection& selected, const QItem
     if (selectionModel() && selectionModel()->hasSelection()) {
         const int row = firstSelectedRow();
         if (row >= 0)
-            emit rowEvent(row, 1);
+            emit rowEvent(row, RowSelected);
     }
 }
 
@@ -533,7 +533,7 @@ void MyStringTable::mouseDoubleClickEvent(QMouseEvent* event)
     if (selectionModel()->hasSelection()) {
         const int row = firstSelectedRow();
         if (row >= 0)
-            emit rowEvent(row, 2);
+            emit rowEvent(row, RowActivated);
     }
 }
 
@@ -546,7 +546,7 @@ void MyStringTable::mousePressEvent(QMouseEvent* event)
     if (!inside(row, col) || !cols[col].chkbx)
         return;
     setCheck(row, col, Check(row, col) == 0 ? 2 : 0);
-    emit rowEvent(row, 4);
+    emit rowEvent(row, RowChecked);
 }
 
 void MyStringTable::keyPressEvent(QKeyEvent* event)
@@ -559,7 +559,7 @@ void MyStringTable::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Enter:
         // Only the column's flag decides between activation and editing.
         if (!ColEdit(curCol()))
-            emit rowEvent(curRow(), 2);
+            emit rowEvent(curRow(), RowActivated);
         else if (state() != QAbstractItemView::EditingState)
             edit(currentIndex());
         break;

@@ -6,6 +6,8 @@
 // the owner fills it through row/column addressed setters and hears about the
 // user's actions through rowEvent() and textChanged().
 
+#include "rowevent.h"
+
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QHeaderView>
@@ -151,7 +153,7 @@ public:
 
 signals:
     void hHeaderEvent(int col);
-    // mode 1: selection, 2: activation (double click, Enter), 4: check box toggled
+    // mode: a RowEventMode
     void rowEvent(int row, int mode);
     // A receiver answers synchronously through `data`: connect it directly.
     void cellDataRequest(int row, int col, QString& data);

@@ -119,7 +119,7 @@ TEST_F(HdrView, ValueTexts)
     const Case cases[] = {{12.0, "12"}, {12.5, "12.5"}, {1e20, "1e+20"}, {-7.0, "-7"}, {0.0, "0"},
                           {2147483647.0, "2147483647"}, {2147483648.0, "2.14748e+09"}, {-0.25, "-0.25"}};
     for (const Case& c : cases)
-        EXPECT_EQ(MainWindow::hdrValueText(c.x), c.text) << c.x;
+        EXPECT_EQ(HdrValueText(c.x), c.text) << c.x;
 
     // Without a file every cell answers 0.
     EXPECT_EQ(cell(w->hdrListDtGrid, 3, 0), "0");

@@ -172,6 +172,34 @@ TEST_F(Recognise, Cst)
     EXPECT_FALSE(is_cst_f(dir.filePath("none.cst")));
 }
 
+// Open File and the directory listing ask in different orders and take a
+// SEG-Y answer differently.
+TEST_F(Recognise, OpenAndListOrders)
+{
+    // 840 four-byte samples make a 3600-byte trace either way: three SU
+    // traces are the SEG-Y headers and two SEG-Y traces as well.
+    Bytes both = segy(1, 2000, 840, 5, 2, 4);
+    si2(both.data(), 115, 840, 1);
+    si2(both.data(), 117, 2000, 1);
+    struct Case {
+        const char* name;
+        Bytes data;
+        SeisKind open, list;
+    } cases[] = {
+        {"both.sgy", both, SeisSu, SeisSegy},
+        {"junk.sgy", segy(1, 2000, 1500, 5, 10, 4, 7), SeisSegy, SeisNone},
+        {"whole.sgy", segy(0, 2000, 1500, 5, 3, 4), SeisSegy, SeisSegy},
+        {"a.su", su(1, 50, 4000, 25), SeisSu, SeisSu},
+        {"a.cst", cst(2000, 4000, 1u << 20, 1, 2 * 4608), SeisCst, SeisCst},
+        {"none.bin", Bytes(5000, 0x5a), SeisNone, SeisNone},
+    };
+    for (const Case& c : cases) {
+        const QByteArray path = write(c.name, c.data).toLocal8Bit();
+        EXPECT_EQ(open_kind(path.constData()), c.open) << c.name;
+        EXPECT_EQ(list_kind(path.constData()), c.list) << c.name;
+    }
+}
+
 // Files written by another library: every one is recognised as what it is.
 TEST(RecogniseRealFiles, AgreeWithTheOtherLibrary)
 {
