@@ -69,7 +69,6 @@ MainWindow::MainWindow(QWidget* parent)
 {
     qRegisterMetaType<DirList>("DirList");
     filling = false;
-    exprBusy = false;
     zoomXAtPress = zoomYAtPress = gainAtPress = 1.0;
 
     // One name per run: no later run can take an old undo file for its own.
@@ -240,14 +239,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
-bool MainWindow::staleJob() const
-{
-    auto* w = qobject_cast<Worker*>(sender());
-    if (!w) return false;
-    const quint64 id = w->id();
-    return id != dirJob && id != dlyJob && id != findJob && id != expuJob;
-}
-
 void MainWindow::ShowProgress(QString mess, int pers)
 {
     if (pers < 0) {
@@ -262,14 +253,15 @@ void MainWindow::ShowProgress(QString mess, int pers)
 
 void MainWindow::x_progr(int pers, QString mess)
 {
-    if (staleJob()) return;
-    ShowProgress(mess, pers);
+    const QObject* s = sender();
+    if (dirRun.owns(s) || dlyRun.owns(s) || findRun.owns(s) || expuRun.owns(s)) ShowProgress(mess, pers);
 }
 
+// The end of a directory or a delay scan.
 void MainWindow::x_fin(QString mess)
 {
-    if (staleJob()) return;
-    ShowProgress(mess, -1);
+    const QObject* s = sender();
+    if (dirRun.owns(s) || dlyRun.owns(s)) ShowProgress(mess, -1);
 }
 
 void MainWindow::xprint(QPlainTextEdit* edit, QString text)

@@ -133,7 +133,6 @@ public:
     double AgcW;
     double dlyMin, dlyMax;
     bool filling;
-    bool exprBusy;
     double zoomXAtPress, zoomYAtPress, gainAtPress;
     GfxView taxisView;
     GfxView hdrsView;
@@ -168,15 +167,15 @@ public:
     QMap<QString, SeisTrExpr> exprMap;
     QMap<QString, SeisTrExpr> appliedMap;
 
-    // Run numbers (Worker::id) of the newest job of each kind; results and
-    // end messages of any other run are dropped.
-    quint64 dirJob = 0;
-    quint64 dlyJob = 0;
-    quint64 findJob = 0;
-    quint64 expuJob = 0;
-    // Whether a signal from the current sender comes from a superseded job
-    // (false for senders that are not workers).
-    bool staleJob() const;
+    // The current run of each kind of job: the directory scan, the delay
+    // scan (busy while the display waits for its range), the trace search
+    // and the header rewrite or its undo (busy until it ends).
+    JobRun dirRun;
+    JobRun dlyRun;
+    JobRun findRun;
+    JobRun expuRun;
+    // Whether a header rewrite or its undo runs; Update then stops it.
+    const bool& exprBusy = expuRun.busyRef();
 
     // ---- shell
     void ShowProgress(QString mess, int pers);
@@ -247,9 +246,6 @@ public:
     ProcSettings LoadProcSettings() const;
     mutable std::mutex procMutex;
     ProcSettings procCopy;
-    // The delay scan whose range the display still waits for; 0 once the
-    // section is set up, so that a late report of an older scan is dropped.
-    quint64 dlyAwaited = 0;
 
     // ---- trace header view and search
     void FillHdrListGrids();
@@ -294,10 +290,11 @@ public:
     static void fillChooser(MyStringTable& grid, const TrHdrDefList& defs, const CkList& names);
     // Definition indexes of the checked chooser rows that the file has.
     static QList<int> checkedDefs(const MyStringTable& grid, SeisFile* f);
-    // Starts w on a thread of its own: the common start of every job, with
-    // its progress to x_progr, its end to fin and the stop signal to its
-    // stop(). Result signals are connected by the caller before.
-    void startJob(Worker* w, void (MainWindow::*stopSignal)(), void (MainWindow::*fin)(QString));
+    // Starts w on a thread of its own as the current run of its kind: the
+    // common start of every job of the window. The run before is stopped and
+    // superseded; w's progress goes to x_progr, its end to fin and the stop
+    // signal to its stop(). Result signals are connected by the caller before.
+    void startJob(JobRun& run, Worker* w, void (MainWindow::*stopSignal)(), void (MainWindow::*fin)(QString));
 
 signals:
     void stop_dirs();

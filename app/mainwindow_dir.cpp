@@ -12,7 +12,6 @@
 
 void MainWindow::ChangeDataDir(QString dir, QString name)
 {
-    emit stop_dirs();
     // No folder chosen yet: the home folder, so that every path built from
     // the data directory names what the grid shows.
     DataDir = dir.isEmpty() ? QDir::homePath() : dir;
@@ -20,14 +19,13 @@ void MainWindow::ChangeDataDir(QString dir, QString name)
     keepOpen.clear();
 
     auto* worker = new DirScanWorker(DataDir);
-    dirJob = worker->id();
     connect(worker, &DirScanWorker::edir, this, &MainWindow::x_dir);
-    startJob(worker, &MainWindow::stop_dirs, &MainWindow::x_fin);
+    startJob(dirRun, worker, &MainWindow::stop_dirs, &MainWindow::x_fin);
 }
 
 void MainWindow::x_dir(DirList dlist)
 {
-    if (staleJob()) return;
+    if (!dirRun.owns(sender())) return;
     FillDirGrid(dlist);
     ShowProgress("", -1);
 }

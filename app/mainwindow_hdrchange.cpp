@@ -180,9 +180,8 @@ void MainWindow::on_btnClrExp_clicked()
 void MainWindow::startExprJob(SeisFile* f, const QMap<QString, SeisTrExpr>& map, int mode)
 {
     ChangeThExprWorker* w = new ChangeThExprWorker(f, map, undoFile, mode);
-    expuJob = w->id();
     expuMode = mode;
-    startJob(w, &MainWindow::stop_expu, &MainWindow::x_fin_e);
+    startJob(expuRun, w, &MainWindow::stop_expu, &MainWindow::x_fin_e);
 }
 
 void MainWindow::lockForRewrite(bool lock)
@@ -212,7 +211,7 @@ void MainWindow::lockForRewrite(bool lock)
 
 void MainWindow::on_btnUpdE_clicked()
 {
-    if (exprBusy) {
+    if (expuRun.busy()) {
         emit stop_expu();
         return;
     }
@@ -233,7 +232,6 @@ void MainWindow::on_btnUpdE_clicked()
             map.insert(name, fresh);
     }
     ui->btnUpdE->setIcon(QIcon(QStringLiteral(":/images/stop.png")));
-    exprBusy = true;
     runMap = map;
     startExprJob(f, map, ChangeThExprWorker::Update);
     lockForRewrite(true);
@@ -243,7 +241,7 @@ void MainWindow::on_btnUpdE_clicked()
 void MainWindow::on_btnUndE_clicked()
 {
     SeisFile* f = src.sfile;
-    if (exprBusy || !f || !f->Active())
+    if (expuRun.busy() || !f || !f->Active())
         return;
     startExprJob(f, appliedMap, ChangeThExprWorker::Undo);
     lockForRewrite(true);
@@ -251,9 +249,9 @@ void MainWindow::on_btnUndE_clicked()
 
 void MainWindow::x_fin_e(QString mess)
 {
-    if (staleJob())
+    if (!expuRun.owns(sender()))
         return;
-    exprBusy = false;
+    expuRun.settle();
     ui->btnUpdE->setIcon(QIcon(QStringLiteral(":/images/FileSave.png")));
     ShowProgress(mess, -1);
     lockForRewrite(false);

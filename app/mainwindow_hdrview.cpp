@@ -31,12 +31,11 @@ QList<int> MainWindow::checkedDefs(const MyStringTable& grid, SeisFile* f)
     return out;
 }
 
-void MainWindow::startJob(Worker* w, void (MainWindow::*stopSignal)(), void (MainWindow::*fin)(QString))
+void MainWindow::startJob(JobRun& run, Worker* w, void (MainWindow::*stopSignal)(), void (MainWindow::*fin)(QString))
 {
-    connect(w, &Worker::eprogr, this, &MainWindow::x_progr);
-    connect(w, &Worker::efin, this, fin);
-    connect(this, stopSignal, w, &Worker::stop, Qt::DirectConnection);
-    ::startJob(w);
+    emit (this->*stopSignal)();
+    run.start(w);
+    ::startJob(w, this, stopSignal, &MainWindow::x_progr, fin);
 }
 
 const unsigned char* MainWindow::rowHeader(const MyHugeTable* grid, SeisFile* f, qint64 r, int c)
@@ -219,12 +218,10 @@ void MainWindow::FindTrace(QString dir)
     if (!f)
         return;
     const qint64 start = hdrListDtGrid.curRow;
-    emit stop_find();
     SetSearchControls(false);
     TraceFindWorker* w = new TraceFindWorker(f, start, h, value, dir, sign);
-    findJob = w->id();
     connect(w, &TraceFindWorker::efind, this, &MainWindow::x_find);
-    startJob(w, &MainWindow::stop_find, &MainWindow::x_find_fin);
+    startJob(findRun, w, &MainWindow::stop_find, &MainWindow::x_find_fin);
 }
 
 void MainWindow::SaveSval()
@@ -238,11 +235,7 @@ void MainWindow::on_btnSstop_clicked() { emit stop_find(); }
 
 void MainWindow::x_find(int tridx)
 {
-    if (staleJob())
-        return;
-    // A hit in a file that has been replaced since names no trace of this one.
-    const Worker* w = qobject_cast<const Worker*>(sender());
-    if (w && w->file() != src.sfile)
+    if (!findRun.ownsFor(sender(), src.sfile))
         return;
     hdrListDtGrid.setCurCell(tridx, -1);
     ShowProgress(QString(), -1);
@@ -250,8 +243,9 @@ void MainWindow::x_find(int tridx)
 
 void MainWindow::x_find_fin(QString mess)
 {
-    if (staleJob())
+    if (!findRun.owns(sender()))
         return;
+    findRun.settle();
     SetSearchControls(true);
     ShowProgress(mess, -1);
 }

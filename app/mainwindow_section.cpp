@@ -66,7 +66,7 @@ int MainWindow::InitSeisView()
 {
     SeisFile* sf = src.sfile;
     // Whatever range a scan still running finds, this set-up supersedes it.
-    dlyAwaited = 0;
+    dlyRun.settle();
     if (!sf) return 0;
     sf->useDelay = ui->ckDly->isChecked() ? 1 : 0;
     ui->ckTrEd->setChecked(false);
@@ -523,21 +523,19 @@ void MainWindow::on_ckDly_toggled(bool on)
 int MainWindow::ScanDelay()
 {
     emit stop_dlys();
-    dlyAwaited = 0;
+    dlyRun.settle();
     dlyMin = dlyMax = 0;
     SeisFile* sf = src.sfile;
     if (!sf || sf->ThIdx("DELRECT") < 0) return 0;
     DelayScanWorker* worker = new DelayScanWorker(sf);
-    dlyJob = dlyAwaited = worker->id();
     connect(worker, &DelayScanWorker::edelay, this, &MainWindow::x_delay);
-    startJob(worker, &MainWindow::stop_dlys, &MainWindow::x_fin);
+    startJob(dlyRun, worker, &MainWindow::stop_dlys, &MainWindow::x_fin);
     return 0;
 }
 
 void MainWindow::x_delay(int dmin, int dmax)
 {
-    const Worker* w = qobject_cast<Worker*>(sender());
-    if (w && w->id() != dlyAwaited) return;
+    if (!dlyRun.awaited(sender())) return;
     qDebug().noquote() << dmin << dmax;
     dlyMin = dmin;
     dlyMax = dmax;

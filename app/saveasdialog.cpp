@@ -158,10 +158,7 @@ void SaveAsDialog::on_btnSave_clicked()
     running = true;
 
     SaveAsWorker* worker = new SaveAsWorker(sfile, out, selHdr, trMin, trMax, trStep, tmMin, tmMax, format, rev);
-    connect(worker, &Worker::eprogr, this, &SaveAsDialog::x_progr);
-    connect(worker, &Worker::efin, this, &SaveAsDialog::x_fin);
-    connect(this, &SaveAsDialog::stop, worker, &Worker::stop, Qt::DirectConnection);
-    startJob(worker);
+    startJob(worker, this, &SaveAsDialog::stop, &SaveAsDialog::x_progr, &SaveAsDialog::x_fin);
 }
 
 void SaveAsDialog::on_btnClose_clicked() { close(); }

@@ -189,3 +189,24 @@ void Worker::finish(const QString& rc)
     emit efin(rc);
     emit finished();
 }
+
+// ===========================================================================
+// JobRun
+
+bool JobRun::owns(const QObject* sender) const
+{
+    const auto* w = qobject_cast<const Worker*>(sender);
+    return !w || w->id() == run;
+}
+
+bool JobRun::ownsFor(const QObject* sender, const SeisFile* file) const
+{
+    const auto* w = qobject_cast<const Worker*>(sender);
+    return !w || (w->id() == run && w->file() == file);
+}
+
+bool JobRun::awaited(const QObject* sender) const
+{
+    const auto* w = qobject_cast<const Worker*>(sender);
+    return !w || (busyFlag && w->id() == run);
+}

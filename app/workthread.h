@@ -8,10 +8,10 @@
 // is over: never earlier, however soon process() returns.
 //
 // Superseded results: every worker carries id(), a process-wide increasing
-// run number. A receiver keeps the id of the newest job of each kind and drops
-// a result or end whose qobject_cast<Worker*>(sender())->id() is another one.
-// sender() stays valid there: the worker's deleteLater() is called in the
-// starter's thread, queued behind every signal the worker sent it.
+// run number. A receiver keeps a JobRun for each kind of job it starts, which
+// holds the id of the newest run, and drops a result or end whose sender is
+// another run. sender() stays valid there: the worker's deleteLater() is
+// called in the starter's thread, queued behind every signal the worker sent.
 //
 // Lifetime: a job registers itself at construction. stopJobsUsing(f) stops
 // every job using f and returns once none of them touches f any more, so the
@@ -102,6 +102,51 @@ private:
 // priority. Connect the result, eprogr, efin and stop signals before calling
 // it. Every job is started here.
 QThread* startJob(Worker* w);
+
+// The same, with w's progress and end going to receiver's progr and fin and
+// receiver's stopSignal stopping it; the result signals are connected before.
+template <class R>
+QThread* startJob(Worker* w, R* receiver, void (R::*stopSignal)(), void (R::*progr)(int, QString),
+                  void (R::*fin)(QString))
+{
+    QObject::connect(w, &Worker::eprogr, receiver, progr);
+    QObject::connect(w, &Worker::efin, receiver, fin);
+    QObject::connect(receiver, stopSignal, w, &Worker::stop, Qt::DirectConnection);
+    return startJob(w);
+}
+
+// The current run of one kind of job, as its starter sees it: starting a run
+// supersedes the one before, and whatever a superseded run still sends is
+// dropped. A sender that is no worker (a slot called directly) always counts.
+// Lives in the starter's thread.
+class JobRun {
+public:
+    // w becomes the current run, busy until settle().
+    void start(const Worker* w)
+    {
+        run = w->id();
+        busyFlag = true;
+    }
+    // The current run's end has been taken, or what it would deliver is of
+    // no use any more; what it still sends counts as its own, but awaited()
+    // no longer holds for it.
+    void settle() { busyFlag = false; }
+    bool busy() const { return busyFlag; }
+    // The busy flag itself, for a reader that wants it as a plain bool.
+    const bool& busyRef() const { return busyFlag; }
+
+    // Whether a signal from sender belongs to the current run.
+    bool owns(const QObject* sender) const;
+    // The same, and its job works on file (a result for a file replaced
+    // since names nothing in the one open now).
+    bool ownsFor(const QObject* sender, const SeisFile* file) const;
+    // Whether sender is the current run and its result is still awaited.
+    bool awaited(const QObject* sender) const;
+
+private:
+    quint64 run = 0;  // no worker has run number 0
+    bool busyFlag = false;
+};
 
 // Sets the stop flag of every job using f and waits until each has stopped
 // using it (a header rewrite first restores what it changed). Call it from the

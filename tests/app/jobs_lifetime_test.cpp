@@ -1,6 +1,7 @@
 // Stopping the jobs that use a file and deleting the file at once: a
-// search, a Save As and a header rewrite running together, and a job
-// withdrawn before its thread started.
+// search, a Save As and a header rewrite running together, a job withdrawn
+// before its thread started, and the starter dropping what a superseded run
+// still sends.
 #include "jobstest.h"
 
 #include <QFileInfo>
@@ -89,6 +90,85 @@ TEST_F(Lifetime, JobWithdrawnBeforeItsThreadStartedNeverTouchesTheFile)
     EXPECT_FALSE(QFileInfo::exists(path("undo.tmp")));
     EXPECT_FALSE(QFileInfo::exists(path("o.sgy")));
     EXPECT_FALSE(jobsRunning());
+}
+
+// Starts jobs of one kind as the window does and sorts their ends into those
+// of the current run and those dropped.
+struct OneKind : QObject {
+    JobRun run;
+    QList<quint64> taken, dropped;
+
+    void start(Worker* w)
+    {
+        run.start(w);
+        connect(w, &Worker::efin, this, [this](QString) {
+            const auto* s = qobject_cast<Worker*>(sender());
+            (run.owns(sender()) ? taken : dropped).append(s ? s->id() : 0);
+        });
+        startJob(w);
+    }
+};
+
+// The first run's end reaches the starter queued, after the second run has
+// superseded it: it is dropped, the second one's is taken.
+TEST_F(Lifetime, TheEndOfASupersededRunIsDropped)
+{
+    OneKind kind;
+    auto* first = new Worker;
+    auto* second = new Worker;
+    const quint64 a = first->id(), b = second->id();
+    kind.start(first);
+    kind.start(second);
+    QElapsedTimer t;
+    t.start();
+    while (kind.taken.size() + kind.dropped.size() < 2 || jobsRunning()) {
+        ASSERT_LT(t.elapsed(), 20000) << "the two ends did not arrive";
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(kind.taken, QList<quint64>{b});
+    EXPECT_EQ(kind.dropped, QList<quint64>{a});
+}
+
+// What the current run answers for each sender: its own results, another
+// run's, a result for another file, and a slot called directly; before and
+// after the result it was awaited for has been taken.
+TEST_F(Lifetime, TheCurrentRunOwnsOnlyItsOwnSignals)
+{
+    SgyFile one, other;
+    TraceFindWorker older(&one, 0, "CDP", 1, ">", "=");
+    TraceFindWorker newer(&one, 0, "CDP", 1, ">", "=");
+    QObject direct;
+    JobRun run;
+    EXPECT_FALSE(run.busy());
+    EXPECT_FALSE(run.owns(&older));
+    run.start(&older);
+    run.start(&newer);
+    EXPECT_TRUE(run.busy());
+
+    struct Case {
+        const char* what;
+        const QObject* sender;
+        bool owns, ownsForOne, ownsForOther, awaited, awaitedSettled;
+    };
+    const Case cases[] = {
+        {"the current run", &newer, true, true, false, true, false},
+        {"a superseded run", &older, false, false, false, false, false},
+        {"a direct call", &direct, true, true, true, true, true},
+        {"no sender", nullptr, true, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run.owns(c.sender), c.owns) << c.what;
+        EXPECT_EQ(run.ownsFor(c.sender, &one), c.ownsForOne) << c.what;
+        EXPECT_EQ(run.ownsFor(c.sender, &other), c.ownsForOther) << c.what;
+        EXPECT_EQ(run.awaited(c.sender), c.awaited) << c.what;
+    }
+    run.settle();
+    EXPECT_FALSE(run.busy());
+    for (const Case& c : cases) {
+        EXPECT_EQ(run.owns(c.sender), c.owns) << c.what << ", settled";
+        EXPECT_EQ(run.awaited(c.sender), c.awaitedSettled) << c.what << ", settled";
+    }
 }
 
 } // namespace

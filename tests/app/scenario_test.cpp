@@ -210,15 +210,6 @@ protected:
         settle();
     }
 
-    static void typeLine(QLineEdit* e, const QString& text)
-    {
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Backspace);
-        QTest::keyClicks(e, text);
-        settle();
-    }
-
     static void typeCombo(QComboBox* cb, const QString& text) { typeLine(cb->lineEdit(), text); }
 
     // ---- the window
@@ -229,9 +220,7 @@ protected:
     void start()
     {
         build(false);
-        win->resize(1282, 702);
-        win->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+        ASSERT_TRUE(showAtFormSize(win.get()));
         waitIdle();
     }
 
@@ -343,9 +332,7 @@ TEST_F(Scenario, FirstStartAndChoosingTheDataFolder)
         bar << l->text();
     EXPECT_EQ(bar, QStringList({"Tarnwick", "Trace# ", "Time=", "", "", "", "3.0 alpha.37"}));
     EXPECT_FALSE(ui()->seisFrame->isVisible());
-    win->resize(1282, 702);
-    win->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(win.get()));
+    ASSERT_TRUE(showAtFormSize(win.get()));
     waitIdle();
     EXPECT_EQ(status(), "");  // the listing of the start folder is done
 

@@ -33,19 +33,9 @@ protected:
     MainWindow* show()
     {
         MainWindow* w = build();
-        w->resize(1282, 702);
-        w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        EXPECT_TRUE(showAtFormSize(w));
         settle();
         return w;
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents();
-            QCoreApplication::processEvents();
-        }
     }
 
     // nt traces of ns IEEE samples at si us; sample(i, j) and header(i, hdr)
@@ -103,10 +93,7 @@ protected:
     // A line of text typed into an edit and confirmed with Enter.
     static void typeInto(QLineEdit* e, const QString& text)
     {
-        e->setFocus();
-        e->selectAll();
-        QTest::keyClick(e, Qt::Key_Backspace);
-        QTest::keyClicks(e, text);
+        typeLine(e, text);
         QTest::keyClick(e, Qt::Key_Return);
         settle();
     }

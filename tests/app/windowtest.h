@@ -19,6 +19,7 @@
 #include "util2.h"
 #include "jobs.h"
 
+#include "dlgtest.h"
 #include "modalanswer.h"
 
 #include <QAbstractButton>
@@ -194,11 +195,35 @@ protected:
             s.setValue("DataDir", dir);
         }
         MainWindow* w = build();
-        w->resize(1282, 702);
-        w->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(w));
+        EXPECT_TRUE(showAtFormSize(w));
         waitIdle();
         return w;
+    }
+
+    // Shows w at 1282 x 702, the form's own size; whether it was exposed
+    // within the bound.
+    static bool showAtFormSize(QWidget* w)
+    {
+        w->resize(1282, 702);
+        w->show();
+        return QTest::qWaitForWindowExposed(w);
+    }
+
+    // Lets what has been posted so far run.
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    // Replaces the text of a line edit by typing, as a user would, and lets
+    // what the typing set off run.
+    static void typeLine(QLineEdit* e, const QString& text)
+    {
+        dlgtest::typeLine(e, text);
+        settle();
     }
 
     // Starts a search through every trace of f (the value is in none) the
