@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -59,18 +61,32 @@ TEST(FdIo, AReadCollectsPiecesThatArriveApart)
     EXPECT_EQ(got, data);
 }
 
-TEST(FdIo, AWriteLargerThanThePipeGoesOutWhole)
+TEST(FdIo, AWriteCutShortByASignalGoesOnToTheEnd)
 {
+    // Without restarting, a write blocked on a full pipe returns what it
+    // wrote when the signal comes.
+    struct sigaction sa = {}, old = {};
+    sa.sa_handler = [](int) {};
+    sigemptyset(&sa.sa_mask);
+    ASSERT_EQ(::sigaction(SIGUSR1, &sa, &old), 0);
     Pipe p;
     const std::vector<char> data = pattern(1 << 20);
     std::vector<char> got(data.size() + 1, 0);
     size_t read = 0;
+    const pthread_t writer = ::pthread_self();
+    // Drained to the end whatever the writer does, so that a short write
+    // fails the checks instead of leaving the writer blocked.
     std::thread reader([&] {
-        read = fdio::readAll(p.fd[0], got.data(), got.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ::pthread_kill(writer, SIGUSR1);
+        ssize_t r;
+        while ((r = ::read(p.fd[0], got.data() + read, got.size() - read)) > 0)
+            read += size_t(r);
     });
     EXPECT_TRUE(fdio::writeAll(p.fd[1], data.data(), data.size()));
     p.closeEnd(1);
     reader.join();
+    ::sigaction(SIGUSR1, &old, nullptr);
     ASSERT_EQ(read, data.size());
     got.resize(read);
     EXPECT_EQ(got, data);
