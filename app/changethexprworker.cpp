@@ -1,5 +1,6 @@
 #include "changethexprworker.h"
 
+#include "fdio.h"
 #include "jobutil.h"
 #include "util2.h"
 
@@ -44,7 +45,7 @@ QVector<KeyField> keyFields(const QStringList& keys, const TrHdrDefList& defs, i
         if (idx < 0 || idx >= defs.list.size())
             continue;
         const TrHdrDef& d = defs.list.at(idx);
-        if (storedField(d.fmt, d.pos, hdrLen))
+        if (storedField(d, hdrLen))
             out[j] = KeyField{d.fmt, d.pos};
     }
     return out;
@@ -78,7 +79,7 @@ QString ChangeThExprWorker::update()
     int cnt = 0;
     QString err;
     auto flushBatch = [&]() {
-        if (cnt > 0 && k > 0 && !writeAll(ufd, rec.data(), sizeof(double) * size_t(k) * size_t(cnt))) {
+        if (cnt > 0 && k > 0 && !fdio::writeAll(ufd, rec.data(), sizeof(double) * size_t(k) * size_t(cnt))) {
             err = QStringLiteral("Cannot write undo file: ") + undoPath;
             return false;
         }
@@ -166,7 +167,7 @@ QString ChangeThExprWorker::undo()
     bool ok = true;
     for (long long r0 = 0; r0 < m;) {
         const long long want = std::min<long long>(kBatch, m - r0);
-        const size_t got = readAll(ufd, rec.data(), size_t(want * recLen)) / size_t(recLen);
+        const size_t got = fdio::readAll(ufd, rec.data(), size_t(want * recLen)) / size_t(recLen);
         for (size_t t = 0; t < got; ++t) {
             const long long r = r0 + (long long)t;
             progress(r, m, QStringLiteral("Undoing..."));

@@ -1,24 +1,15 @@
-// What the jobs share: header values read with a job's own copy of the
-// definitions, and plain reads and writes of whole buffers.
+// What the jobs share: a job's own copy of the header definitions and the
+// values read with it.
 #ifndef VEMLOR_JOBUTIL_H
 #define VEMLOR_JOBUTIL_H
 
 #include "hdrdef.h"
 #include "seisfile.h"
 
-#include <cstddef>
-
 namespace jobutil {
-
-bool validCode(int fmt);
-bool storedField(int fmt, int pos, int hdrLen);
 
 // A deep copy: nothing of it is shared with the list the GUI edits.
 TrHdrDefList copyDefs(const TrHdrDefList* src);
-
-// Stored value of definition idx in hdr (the trace number for the index
-// field, 0 for anything not stored in the header).
-double storedValue(const TrHdrDefList& defs, int idx, const unsigned char* hdr, int hdrLen, long long i, int swap);
 
 // Owns an array handed out by ReadRawTrace.
 struct Raw {
@@ -36,10 +27,6 @@ struct Raw {
 double readValue(SeisFile* f, const TrHdrDefList& defs, int idx, long long i, int hdrLen, int swap);
 
 int toInt(double v);
-
-bool writeAll(int fd, const void* buf, size_t n);
-// Bytes read, fewer only at the end of the file or on an error.
-size_t readAll(int fd, void* buf, size_t n);
 
 } // namespace jobutil
 

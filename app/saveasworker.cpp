@@ -1,7 +1,7 @@
 #include "saveasworker.h"
 
+#include "fdio.h"
 #include "jobutil.h"
-#include "util2.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,9 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <vector>
 
 using namespace jobutil;
 
@@ -28,48 +27,10 @@ SaveAsWorker::SaveAsWorker(SeisFile* file, QString out, QString selHdr, int trMi
                            int tmMin, int tmMax, int fmt, bool rev, QObject* parent)
     : Worker(file, parent), out(out), selHdr(selHdr), selIdx(-1), trMin(trMin), trMax(trMax), trStep(trStep),
       tmMin(tmMin), tmMax(tmMax), format(fmt), rev(rev), defs(copyDefs(file ? file->hdrDefs : nullptr)),
-      nsmpFmt(12), nsmpPos(115), hdrLen(file ? file->hdrLen : 0), swap(file ? file->swap : 0)
+      hdrLen(file ? file->hdrLen : 0), swap(file ? file->swap : 0), builder(file, &defs, fmt, 1)
 {
-    std::memset(txt, ' ', sizeof txt);
-    if (!file)
-        return;
-    selIdx = defs.index.value(selHdr, -1);
-    std::memcpy(txt, file->txtHed, sizeof txt);
-    bin = file->hed;
-
-    // Where each of the file's fields goes in the SEG-Y header, by name.
-    auto it = TraceHdrsSet.sets.constFind(1);
-    if (it == TraceHdrsSet.sets.constEnd())
-        return;
-    const TrHdrDefList& target = it.value();
-    for (const TrHdrDef& d : std::as_const(defs.list)) {
-        const int t = target.index.value(d.name, -1);
-        if (t < 0 || t >= target.list.size())
-            continue;
-        const TrHdrDef& td = target.list.at(t);
-        if (td.fmt == 0 || !storedField(td.fmt, td.pos, 240))
-            continue;
-        const int srcFmt = d.fmt == 0 ? 0 : storedField(d.fmt, d.pos, hdrLen) ? d.fmt : -1;
-        // Integers and doubles in the code they are read in come out as the
-        // same bytes, so a big-endian source can be copied as it lies.
-        const bool exact = srcFmt == td.fmt && (srcFmt == 1 || srcFmt == 2 || srcFmt == 12 || srcFmt == 4 ||
-                                                srcFmt == 18);
-        const int size = srcFmt % 10;
-        if (exact && (swap == 1 || size == 1)) {
-            FieldMap* last = fields.isEmpty() ? nullptr : &fields.last();
-            if (last && last->copy > 0 && last->srcPos + last->copy == d.pos && last->dstPos + last->copy == td.pos)
-                last->copy += size;
-            else
-                fields.append(FieldMap{srcFmt, d.pos, td.fmt, td.pos, size});
-        } else {
-            fields.append(FieldMap{srcFmt, d.pos, td.fmt, td.pos, 0});
-        }
-    }
-    const int k = target.index.value(QStringLiteral("NSMP"), -1);
-    if (k >= 0 && k < target.list.size() && storedField(target.list.at(k).fmt, target.list.at(k).pos, 240)) {
-        nsmpFmt = target.list.at(k).fmt;
-        nsmpPos = target.list.at(k).pos;
-    }
+    if (file)
+        selIdx = defs.index.value(selHdr, -1);
 }
 
 SaveAsWorker::~SaveAsWorker() = default;
@@ -81,118 +42,39 @@ bool SaveAsWorker::chosen(int v) const
 
 bool SaveAsWorker::flush(int fd)
 {
-    const bool ok = pending.isEmpty() || writeAll(fd, pending.constData(), size_t(pending.size()));
+    const bool ok = pending.isEmpty() || fdio::writeAll(fd, pending.constData(), size_t(pending.size()));
     pending.resize(0);
     return ok;
 }
 
 bool SaveAsWorker::writeTrace(int fd, long long i, const unsigned char* raw, int got)
 {
-    SeisFile* f = file();
-    if (!raw || got < hdrLen || got < 1)
-        return false;
-    const int n = f->Ns();
-    const long long total = 240 + 4LL * n;
-    if (n < 0 || total > INT_MAX)
+    const int total = builder.traceBytes();
+    if (total == 0)
         return false;
     if (size_t(pending.size()) + size_t(total) > kOutChunk && !flush(fd))
         return false;
     const qsizetype at = pending.size();
     pending.resize(at + qsizetype(total));
-    unsigned char* o = reinterpret_cast<unsigned char*>(pending.data()) + at;
-    buildHeader(o, i, raw);
-    buildSamples(o, raw, got);
-    return true;
-}
-
-void SaveAsWorker::buildHeader(unsigned char* o, long long i, const unsigned char* raw)
-{
-    std::memset(o, 0, 240);
-    for (const FieldMap& m : std::as_const(fields)) {
-        if (m.copy > 0) {
-            std::memcpy(o + m.dstPos - 1, raw + m.srcPos - 1, size_t(m.copy));
-            continue;
-        }
-        const double v = m.srcFmt == 0 ? double(i + 1) : m.srcFmt < 0 ? 0.0 : iFmt(m.srcFmt, raw, m.srcPos, swap);
-        sFmt(m.dstFmt, o, m.dstPos, v, 1);
-    }
-    sFmt(nsmpFmt, o, nsmpPos, file()->Ns(), 1);
-    // The samples below already carry the trace's weighting factor.
-    o[168] = 0;
-    o[169] = 0;
-}
-
-void SaveAsWorker::buildSamples(unsigned char* o, const unsigned char* raw, int got)
-{
-    SeisFile* f = file();
-    const int n = f->Ns();
-    const int bps = f->bytesPerSample;
-    const long long held = bps > 0 ? (got - hdrLen) / bps : 0;
-    if (smp.size() < n)
-        smp.resize(n);
-    float* s = smp.data();
-    const int kind = f->typeIdx();
-    const bool plain = (kind == 1 || kind == 2) && held >= n && (f->format == 1 || f->format == 5) &&
-                       i2(raw, 169, swap) == 0;
-    unsigned char* d = o + 240;
-    if (plain && f->format == 5 && format == 5 && swap == 1) {
-        // IEEE singles in, the same out: the bytes as they are.
-        std::memcpy(d, raw + 240, size_t(n) * 4);
-        return;
-    }
-    if (plain && f->format == 1)
-        ibmf4_n(s, raw + 240, n, swap);
-    else if (plain)
-        ieee4_n(s, raw + 240, n, swap);
-    else
-        for (int j = 0; j < n; ++j)
-            s[j] = j < held ? f->GetSample(j, raw) : 0.0f;
-    if (format == 5)
-        for (int j = 0; j < n; ++j)
-            sieee4(d, 4 * j + 1, s[j], 1);
-    else
-        for (int j = 0; j < n; ++j)
-            sibmf4(d, 4 * j + 1, s[j]);
+    return builder.build(reinterpret_cast<unsigned char*>(pending.data()) + at, i, raw, got);
 }
 
 bool SaveAsWorker::copyBlocks(int fd, long long lo, long long hi)
 {
-    SeisFile* f = file();
-    const long long n = f->Nt();
-    const long long ts = f->traceSize;
+    const long long n = file()->Nt();
+    const long long ts = builder.traceBytes();
     const long long per = std::max<long long>(1, (long long)kOutChunk / ts);
-    std::vector<unsigned char> hdr(240), whole(static_cast<size_t>(ts));
     for (long long k = lo - 1; k < hi;) {
         const long long cnt = std::min(per, hi - k);
         if (!flush(fd))
             return false;
         pending.resize(qsizetype(cnt * ts));
         unsigned char* b = reinterpret_cast<unsigned char*>(pending.data());
-        long long got = 0;
-        {
-            QMutexLocker lock(&f->mutex);
-            while (f->fd >= 0 && got < cnt * ts) {
-                const ssize_t r = ::pread(f->fd, b + got, size_t(cnt * ts - got), off_t(3600 + k * ts + got));
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r <= 0)
-                    break;
-                got += r;
-            }
-        }
-        if (got != cnt * ts)
+        if (!builder.readBlock(b, k, cnt))
             return false;
         long long t = 0;
         for (; t < cnt && !stopRequested(); ++t) {
-            unsigned char* o = b + t * ts;
-            if (i2(o, 169, swap) != 0) {
-                std::memcpy(whole.data(), o, size_t(ts));
-                buildHeader(o, k + t, whole.data());
-                buildSamples(o, whole.data(), int(ts));
-            } else {
-                std::memcpy(hdr.data(), o, 240);
-                buildHeader(o, k + t, hdr.data());
-            }
+            builder.rebuild(b + t * ts, k + t);
             progress(k + t, n, QStringLiteral("Saving..."));
         }
         pending.resize(qsizetype(t * ts));
@@ -207,9 +89,7 @@ bool SaveAsWorker::CopyTrcByIdx(int fd)
 {
     const long long n = file()->Nt();
     const long long lo = std::max<long long>(trMin, 1), hi = std::min<long long>(trMax, n);
-    SeisFile* f = file();
-    if (typeid(*f) == typeid(SgyFile) && f->format == 5 && format == 5 && swap == 1 && hdrLen == 240 &&
-        f->traceSize == 240 + 4LL * f->Ns() && !rev && trStep < 2)
+    if (builder.blocks() && !rev && trStep < 2)
         return lo > hi || copyBlocks(fd, lo, hi);
     for (long long k = 0; k <= hi - lo; ++k) {
         if (stopRequested())
@@ -291,18 +171,9 @@ void SaveAsWorker::process()
             if (out.isEmpty() || isDir || sameFile(outName, f) || (fd = createTemp(out, tmp)) < 0) {
                 rc = QStringLiteral("Cannot create output file: ") + out;
             } else {
-                char image[3200];
-                for (size_t k = 0; k < sizeof image; ++k) {
-                    const unsigned char c = static_cast<unsigned char>(txt[k]);
-                    image[k] = c < 32 || c > 127 ? ' ' : char(c);
-                }
-                char ebc[3200];
-                asebdn(ebc, image, sizeof ebc);
-                BinHed b;
-                b.set(1, format, &bin);
-                pending.reserve(qsizetype(kOutChunk + 240 + 4LL * std::max(f->Ns(), 0)));
-                pending.append(ebc, sizeof ebc);
-                pending.append(reinterpret_cast<const char*>(b.img), sizeof b.img);
+                pending.reserve(qsizetype(kOutChunk + TraceBuilder::kFileHeaderBytes + builder.traceBytes()));
+                pending.resize(TraceBuilder::kFileHeaderBytes);
+                builder.fileHeader(reinterpret_cast<unsigned char*>(pending.data()));
                 bool ok = selIdx == 0 ? CopyTrcByIdx(fd) : CopyTrcByHdr(fd);
                 ok = flush(fd) && ok;
                 ok = ::close(fd) == 0 && ok;

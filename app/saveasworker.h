@@ -6,12 +6,10 @@
 #include "workthread.h"
 
 #include "hdrdef.h"
-#include "sgyfile.h"
+#include "tracebuilder.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
-#include <QVector>
 
 class SaveAsWorker : public Worker {
     Q_OBJECT
@@ -31,19 +29,10 @@ protected:
     bool CopyTrcByHdr(int fd);
 
 private:
-    // One step of building an output header: copy bytes as stored (copy > 0
-    // bytes, the same value in the same code), or convert a value (srcFmt 0
-    // the trace number, below 0 a value the header does not hold).
-    struct FieldMap {
-        int srcFmt, srcPos, dstFmt, dstPos;
-        int copy;
-    };
     bool chosen(int v) const;
     bool writeTrace(int fd, long long i, const unsigned char* raw, int got);
-    void buildHeader(unsigned char* o, long long i, const unsigned char* raw);
-    void buildSamples(unsigned char* o, const unsigned char* raw, int got);
-    // Traces lo..hi (numbers from 1) of a big-endian IEEE SEG-Y file saved
-    // as IEEE: read in blocks straight into the output, headers rebuilt.
+    // Traces lo..hi (numbers from 1) read in blocks straight into the
+    // output, headers rebuilt (see TraceBuilder::blocks).
     bool copyBlocks(int fd, long long lo, long long hi);
     bool flush(int fd);
 
@@ -54,14 +43,11 @@ private:
     int format;
     bool rev;
     TrHdrDefList defs;
-    QList<FieldMap> fields;
-    int nsmpFmt, nsmpPos;
     int hdrLen;
     int swap;
-    char txt[3200];
-    BinHed bin;
+    // Made from defs, the job's own copy, after it.
+    TraceBuilder builder;
     QByteArray pending;
-    QVector<float> smp;
 };
 
 #endif

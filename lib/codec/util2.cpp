@@ -1,5 +1,7 @@
 #include "util2.h"
 
+#include "fdio.h"
+
 #include <QString>
 
 #include <array>
@@ -384,13 +386,7 @@ struct Fd {
     bool ok() const { return fd >= 0; }
     bool readAt(void* buf, size_t n, off_t off) const
     {
-        size_t got = 0;
-        while (got < n) {
-            const ssize_t r = ::pread(fd, static_cast<char*>(buf) + got, n - got, off + off_t(got));
-            if (r <= 0) return false;
-            got += size_t(r);
-        }
-        return true;
+        return fdio::preadAll(fd, buf, (long long)n, off) == (long long)n;
     }
 };
 
@@ -649,37 +645,12 @@ uint64_t hexDigits(const char* s, int maxDigits, int& digits, int& first)
     return v;
 }
 
-bool writeAll(int fd, const void* p, size_t n)
-{
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t w = ::write(fd, static_cast<const char*>(p) + done, n - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        done += size_t(w);
-    }
-    return true;
-}
-
-// Up to n bytes at off; the count read (short only at the end or on error).
-long long readAt(int fd, void* p, size_t n, long long off)
-{
-    size_t done = 0;
-    while (done < n) {
-        const ssize_t r = ::pread(fd, static_cast<char*>(p) + done, n - done, off_t(off + (long long)done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) break;
-        done += size_t(r);
-    }
-    return (long long)done;
-}
-
 // A record prefix at off: 1 read (number and length, the length 0 or more),
 // 0 at the end of the file, -1 short or not a record.
 int prefixAt(int fd, long long off, int& number, int& length)
 {
     unsigned char b[8];
-    const long long got = readAt(fd, b, 8, off);
+    const long long got = fdio::preadAll(fd, b, 8, off);
     if (got == 0) return 0;
     if (got < 8) return -1;
     number = int32_t(util2_detail::load32(b, 1));
@@ -1115,7 +1086,7 @@ int ltod_write(int fd, const unsigned char* buf, int len)
     unsigned char pre[8];
     util2_detail::store32(pre, uint32_t(++util2_aux::ltodCounter), 1);
     util2_detail::store32(pre + 4, uint32_t(len), 1);
-    if (!util2_aux::writeAll(fd, pre, 8) || !util2_aux::writeAll(fd, buf, size_t(len))) return -1;
+    if (!fdio::writeAll(fd, pre, 8) || !fdio::writeAll(fd, buf, size_t(len))) return -1;
     return len;
 }
 
@@ -1140,7 +1111,7 @@ int ltod_read(int fd, unsigned char* buf, int size)
     int result = length;
     if (buf) {
         const int want = size > 0 ? std::min(size, length) : 0;
-        result = util2_aux::readAt(fd, buf, size_t(want), here + 8) == want ? want : -1;
+        result = fdio::preadAll(fd, buf, size_t(want), here + 8) == want ? want : -1;
     }
     ::lseek(fd, off_t(next), SEEK_SET);
     return result;
@@ -1184,7 +1155,7 @@ int ck_ltod(int fd, long long offset, int* fileNo)
     if (len == 3200 && record(off + 8 + 3200) == 400) return 1;
     if (len == 128) {
         unsigned char label[8];
-        if (util2_aux::readAt(fd, label, 8, off + 8) == 8 &&
+        if (fdio::preadAll(fd, label, 8, off + 8) == 8 &&
             (std::memcmp(label + 4, "SD2.", 4) == 0 || std::memcmp(label + 4, "SD3.", 4) == 0)) {
             result = 10000;
             off += 8 + 128;
@@ -1198,7 +1169,7 @@ int ck_ltod(int fd, long long offset, int* fileNo)
     if (len >= 32) {
         unsigned char hdr[64] = {};
         const int want = std::min(len, 64);
-        if (util2_aux::readAt(fd, hdr, size_t(want), off + 8) == want) {
+        if (fdio::preadAll(fd, hdr, size_t(want), off + 8) == want) {
             int no = 0;
             result += is_segd_m(hdr, no);
             if (fileNo) *fileNo = no;
@@ -1247,7 +1218,7 @@ int is_segd_f(int fd, int& fileNo, long long offset)
     if (at < 0) at = ::lseek(fd, 0, SEEK_CUR);
     if (at < 0) return 0;
     unsigned char b[192] = {};
-    const long long got = util2_aux::readAt(fd, b, sizeof b, at);
+    const long long got = fdio::preadAll(fd, b, sizeof b, at);
     if (got < 64) return 0;
     const unsigned char* hdr = b;
     if (got == 192) {
@@ -1279,7 +1250,7 @@ long long find_inf_f(int fd, const char* pattern, int n)
     // Consecutive blocks overlap by the 5 bytes a match may straddle.
     unsigned char b[1024];
     for (;;) {
-        const long long got = util2_aux::readAt(fd, b, sizeof b, at);
+        const long long got = fdio::preadAll(fd, b, sizeof b, at);
         for (long long i = 0; i + 6 <= got; ++i)
             if (b[i] == (unsigned char)pattern[0] && b[i + 1] == (unsigned char)pattern[1] &&
                 b[i + 4] == (unsigned char)pattern[4] && b[i + 5] == (unsigned char)pattern[5])

@@ -1,5 +1,7 @@
 #include "hdrdef.h"
 
+#include "util2.h"
+
 namespace {
 
 struct Row {
@@ -133,6 +135,32 @@ bool TrHdrDef::fieldInHeader(int pos, int fmt, int hdrLen)
     if (fmt <= 0 || pos < 1)
         return false;
     return (long long)pos + fmt % 10 - 1 <= (long long)hdrLen;
+}
+
+bool validCode(int fmt)
+{
+    for (int k = 0; k < NFMT; ++k)
+        if (_fcode[k] == fmt)
+            return true;
+    return false;
+}
+
+bool storedField(const TrHdrDef& d, int hdrLen) { return validCode(d.fmt) && d.inHeader(hdrLen); }
+
+double storedValue(const TrHdrDef& d, const unsigned char* hdr, int hdrLen, long long i, int swap)
+{
+    if (d.fmt == 0)
+        return double(i + 1);
+    if (!hdr || !storedField(d, hdrLen))
+        return 0.0;
+    return iFmt(d.fmt, hdr, d.pos, swap);
+}
+
+double storedValue(const TrHdrDefList& defs, int idx, const unsigned char* hdr, int hdrLen, long long i, int swap)
+{
+    if (idx < 0 || idx >= defs.list.size())
+        return 0.0;
+    return storedValue(defs.list.at(idx), hdr, hdrLen, i, swap);
 }
 
 TrHdrDefList::TrHdrDefList(int kind) : kind(0)

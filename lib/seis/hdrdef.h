@@ -71,6 +71,19 @@ public:
     int kind;
 };
 
+// Definitions come from the user and the settings unchecked; these read
+// what they say only when it can be read.
+//
+// Whether fmt is one of the value-format codes.
+bool validCode(int fmt);
+// A stored value that can be read and written in a header of hdrLen bytes.
+bool storedField(const TrHdrDef& d, int hdrLen);
+// Value of stored field d in hdr, trace i (the trace number i + 1 for fmt
+// 0); 0 for anything not stored in the header or without a header.
+double storedValue(const TrHdrDef& d, const unsigned char* hdr, int hdrLen, long long i, int swap);
+// The same for definition idx of defs; 0 for an idx outside the list.
+double storedValue(const TrHdrDefList& defs, int idx, const unsigned char* hdr, int hdrLen, long long i, int swap);
+
 // All definition lists by key: 0 an empty list, 1 SEG-Y and SU, 2 CST. The
 // keys are not the directory list's file kinds (1 SEG-Y, 2 SU, 3 CST).
 //

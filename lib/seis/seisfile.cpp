@@ -2,6 +2,7 @@
 
 #include "hdrdef.h"
 #include "seistrexpr.h"
+#include "tracebuilder.h"
 #include "util2.h"
 
 #include <QMetaObject>
@@ -495,27 +496,6 @@ std::map<ExprKey, std::unique_ptr<SeisTrExpr>>& threadExprs()
     return m;
 }
 
-bool validCode(int fmt)
-{
-    for (int k = 0; k < NFMT; ++k)
-        if (_fcode[k] == fmt)
-            return true;
-    return false;
-}
-
-// A stored value that can be read and written in a header of hdrLen bytes.
-bool storedField(const TrHdrDef& d, int hdrLen) { return validCode(d.fmt) && d.inHeader(hdrLen); }
-
-// Value of stored field d in hdr (the trace index for fmt 0); 0 outside the header.
-double storedValue(const TrHdrDef& d, const unsigned char* hdr, int hdrLen, long long i, int swap)
-{
-    if (d.fmt == 0)
-        return double(i + 1);
-    if (!storedField(d, hdrLen))
-        return 0.0;
-    return iFmt(d.fmt, hdr, d.pos, swap);
-}
-
 // Deletes a raw header array on every path.
 struct RawBuf {
     unsigned char* p = nullptr;
@@ -875,57 +855,15 @@ char* SeisFile::MakeTrace(int& len, long long i, int outFlag, int outFmt, int, i
     len = 0;
     RawBuf raw;
     const int got = ReadRawTrace(raw.p, i, false);
-    if (got < 1 || got < hdrLen)
+    TraceBuilder builder(this, hdrDefs, outFmt, outFlag);
+    const int total = builder.traceBytes();
+    if (got < 1 || got < hdrLen || total == 0)
         return nullptr;
-    const int n = Ns();
-    const long long total = 240 + 4LL * n;
-    if (n < 0 || total > INT_MAX)
-        return nullptr;
-    // Samples the raw trace does not hold (a header-only trace) read as 0.
-    const long long held = bytesPerSample > 0 ? (got - hdrLen) / bytesPerSample : 0;
     char* out = new (std::nothrow) char[size_t(total)];
     if (!out)
         return nullptr;
-    unsigned char* o = reinterpret_cast<unsigned char*>(out);
-    std::memset(o, 0, 240);
-
-    // Read here, not in the global map: workers must not add entries to it.
-    static const TrHdrDefList kNoList(0);
-    auto it = TraceHdrsSet.sets.constFind(1);
-    const TrHdrDefList& target = it != TraceHdrsSet.sets.constEnd() ? it.value() : kNoList;
-
-    if (hdrDefs) {
-        for (const TrHdrDef& d : std::as_const(hdrDefs->list)) {
-            const int t = target.index.value(d.name, -1);
-            if (t < 0 || t >= target.list.size())
-                continue;
-            const TrHdrDef& td = target.list.at(t);
-            if (td.fmt == 0 || !storedField(td, 240))
-                continue;
-            sFmt(td.fmt, o, td.pos, storedValue(d, raw.p, hdrLen, i, swap), outFlag);
-        }
-    }
-    const int nsmp = target.index.value(QStringLiteral("NSMP"), -1);
-    if (nsmp >= 0 && nsmp < target.list.size() && storedField(target.list.at(nsmp), 240))
-        sFmt(target.list.at(nsmp).fmt, o, target.list.at(nsmp).pos, n, outFlag);
-    else
-        sFmt(12, o, 115, n, outFlag);
-    // The samples below already carry the trace's weighting factor.
-    o[168] = 0;
-    o[169] = 0;
-
-    for (int j = 0; j < n; ++j) {
-        const float s = j < held ? GetSample(j, raw.p) : 0.0f;
-        unsigned char* p = o + 240 + 4LL * j;
-        if (outFmt == 5) {
-            sieee4(p, 1, s, outFlag);
-        } else {
-            sibmf4(p, 1, s);
-            if (!outFlag)
-                swap4(p);
-        }
-    }
-    len = int(total);
+    builder.build(reinterpret_cast<unsigned char*>(out), i, raw.p, got);
+    len = total;
     return out;
 }
 

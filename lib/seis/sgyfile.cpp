@@ -1,5 +1,6 @@
 #include "sgyfile.h"
 
+#include "fdio.h"
 #include "hdrdef.h"
 #include "util2.h"
 
@@ -17,7 +18,7 @@ namespace {
 
 const int kMaxSlots = 2048;
 
-using seisio::preadAll;
+using fdio::preadAll;
 
 // Garbage exponents must not make the conversion to float undefined.
 inline float toFloat(double v)
@@ -164,6 +165,11 @@ long long SgyFile::readAt(unsigned char* buf, long long n, long long off)
     return preadAll(fd, buf, n, off);
 }
 
+long long SgyFile::ReadStoredTraces(unsigned char* buf, long long first, long long count)
+{
+    return readAt(buf, count * traceSize, TraceOffset(first));
+}
+
 bool SgyFile::ReadBinHed()
 {
     if (fd < 0)
@@ -231,7 +237,7 @@ long long SgyFile::writeLocked(const void* buf, long long n, long long off)
 {
     if (fd < 0)
         return 0;
-    const long long done = seisio::pwriteAll(fd, buf, n, off);
+    const long long done = fdio::pwriteAll(fd, buf, n, off);
     blocks.written(off, buf, done);
     return done;
 }

@@ -37,6 +37,11 @@ public:
     // out is not null.
     float* Rs(long long i, unsigned char* out);
 
+    // count stored traces from trace first as they lie in the file, in one
+    // read under mutex (past the read-ahead); the byte count read. For the
+    // classes whose traces lie back to back.
+    long long ReadStoredTraces(unsigned char* buf, long long first, long long count);
+
     // Turns the read-ahead of consecutive traces (see TraceBlocks) off or
     // back on; it is on from construction. For tests and benchmarks that
     // compare reads with and without it: the values read are the same.

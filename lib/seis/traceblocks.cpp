@@ -1,49 +1,11 @@
 #include "traceblocks.h"
 
-#include <unistd.h>
+#include "fdio.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <new>
-
-namespace {
-
-// op (a pread or pwrite) is called again for what is left until all n bytes
-// at off are moved, it fails or it moves nothing.
-template <class Byte, class Op>
-long long transferAll(Byte* p, long long n, long long off, Op op)
-{
-    long long done = 0;
-    while (done < n) {
-        const ssize_t r = op(p + done, size_t(n - done), off_t(off + done));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        done += r;
-    }
-    return done;
-}
-
-} // namespace
-
-namespace seisio {
-
-long long preadAll(int fd, void* buf, long long n, long long off)
-{
-    return transferAll(static_cast<char*>(buf), n, off,
-                       [fd](char* p, size_t k, off_t o) { return ::pread(fd, p, k, o); });
-}
-
-long long pwriteAll(int fd, const void* buf, long long n, long long off)
-{
-    return transferAll(static_cast<const char*>(buf), n, off,
-                       [fd](const char* p, size_t k, off_t o) { return ::pwrite(fd, p, k, o); });
-}
-
-} // namespace seisio
 
 TraceBlocks::TraceBlocks() { forget(); }
 
@@ -174,7 +136,7 @@ void TraceBlocks::fill(Block& b, long long i, int dir)
             return;
         b.cap = bytes;
     }
-    const long long got = seisio::preadAll(fd, b.buf.get(), bytes, base + first * stride);
+    const long long got = fdio::preadAll(fd, b.buf.get(), bytes, base + first * stride);
     ++nFills;
     b.first = first;
     b.count = got >= traceSize ? std::min(n, (got - traceSize) / stride + 1) : 0;

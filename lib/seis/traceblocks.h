@@ -1,18 +1,8 @@
-// Read-ahead of the traces of one open file (TraceBlocks), and the whole
-// positioned transfers the file classes make.
+// Read-ahead of the traces of one open file (TraceBlocks).
 #ifndef VEMLOR_TRACEBLOCKS_H
 #define VEMLOR_TRACEBLOCKS_H
 
 #include <memory>
-
-namespace seisio {
-
-// Transfers that survive signals and partial system calls: all n bytes at
-// off, or fewer at the end of the file or on an error; the byte count moved.
-long long preadAll(int fd, void* buf, long long n, long long off);
-long long pwriteAll(int fd, const void* buf, long long n, long long off);
-
-} // namespace seisio
 
 // A few blocks of consecutive stored traces of one file. A trace that is not
 // held and continues a walk (a trace a few places after or before one read

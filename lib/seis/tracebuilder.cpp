@@ -1,0 +1,180 @@
+#include "tracebuilder.h"
+
+#include "hdrdef.h"
+#include "sgyfile.h"
+#include "util2.h"
+
+#include <climits>
+#include <cstring>
+#include <typeinfo>
+
+namespace {
+
+// Where the samples per trace go when the SEG-Y list does not say.
+const int kNsmpFmt = 12;
+const int kNsmpPos = 115;
+// The trace's weighting factor: the samples written already carry it.
+const int kWeightPos = 169;
+
+} // namespace
+
+TraceBuilder::TraceBuilder(SeisFile* f, const TrHdrDefList* defs, int outFmt, int outFlag)
+    : f(f), outFmt(outFmt), outFlag(outFlag), hdrLen(f ? f->hdrLen : 0), swap(f ? f->swap : 0), nsmpFmt(kNsmpFmt),
+      nsmpPos(kNsmpPos)
+{
+    std::memset(txt, ' ', sizeof txt);
+    if (!f)
+        return;
+    std::memcpy(txt, f->txtHed, sizeof txt);
+    bin = f->hed;
+
+    // Read here, not through the global map's operator[]: jobs must not add
+    // entries to it.
+    auto it = TraceHdrsSet.sets.constFind(1);
+    if (it == TraceHdrsSet.sets.constEnd())
+        return;
+    const TrHdrDefList& target = it.value();
+    if (defs) {
+        for (const TrHdrDef& d : std::as_const(defs->list)) {
+            const int t = target.index.value(d.name, -1);
+            if (t < 0 || t >= target.list.size())
+                continue;
+            const TrHdrDef& td = target.list.at(t);
+            if (td.fmt == 0 || !storedField(td, kTraceHeaderBytes))
+                continue;
+            const int srcFmt = d.fmt == 0 ? 0 : storedField(d, hdrLen) ? d.fmt : -1;
+            // Integers and doubles in the code they are read in come out as
+            // the same bytes, so a source in the output's byte order can be
+            // copied as it lies.
+            const bool exact = srcFmt == td.fmt && (srcFmt == 1 || srcFmt == 2 || srcFmt == 12 || srcFmt == 4 ||
+                                                    srcFmt == 18);
+            const int size = srcFmt % 10;
+            if (exact && (swap == outFlag || size == 1)) {
+                FieldMap* last = fields.isEmpty() ? nullptr : &fields.last();
+                if (last && last->copy > 0 && last->srcPos + last->copy == d.pos &&
+                    last->dstPos + last->copy == td.pos)
+                    last->copy += size;
+                else
+                    fields.append(FieldMap{srcFmt, d.pos, td.fmt, td.pos, size});
+            } else {
+                fields.append(FieldMap{srcFmt, d.pos, td.fmt, td.pos, 0});
+            }
+        }
+    }
+    const int k = target.index.value(QStringLiteral("NSMP"), -1);
+    if (k >= 0 && k < target.list.size() && storedField(target.list.at(k), kTraceHeaderBytes)) {
+        nsmpFmt = target.list.at(k).fmt;
+        nsmpPos = target.list.at(k).pos;
+    }
+}
+
+int TraceBuilder::traceBytes() const
+{
+    const int n = f ? f->Ns() : -1;
+    const long long total = kTraceHeaderBytes + 4LL * n;
+    return n < 0 || total > INT_MAX ? 0 : int(total);
+}
+
+void TraceBuilder::fileHeader(unsigned char* out) const
+{
+    char image[kTextBytes];
+    for (size_t k = 0; k < sizeof image; ++k) {
+        const unsigned char c = static_cast<unsigned char>(txt[k]);
+        image[k] = c < 32 || c > 127 ? ' ' : char(c);
+    }
+    asebdn(reinterpret_cast<char*>(out), image, kTextBytes);
+    BinHed b;
+    b.set(1, outFmt, &bin);
+    std::memcpy(out + kTextBytes, b.img, sizeof b.img);
+}
+
+bool TraceBuilder::build(unsigned char* out, long long i, const unsigned char* raw, int got)
+{
+    if (!raw || got < hdrLen || got < 1 || traceBytes() == 0)
+        return false;
+    buildHeader(out, i, raw);
+    buildSamples(out, raw, got);
+    return true;
+}
+
+void TraceBuilder::buildHeader(unsigned char* o, long long i, const unsigned char* raw)
+{
+    std::memset(o, 0, kTraceHeaderBytes);
+    for (const FieldMap& m : std::as_const(fields)) {
+        if (m.copy > 0) {
+            std::memcpy(o + m.dstPos - 1, raw + m.srcPos - 1, size_t(m.copy));
+            continue;
+        }
+        const double v = m.srcFmt == 0 ? double(i + 1) : m.srcFmt < 0 ? 0.0 : iFmt(m.srcFmt, raw, m.srcPos, swap);
+        sFmt(m.dstFmt, o, m.dstPos, v, outFlag);
+    }
+    sFmt(nsmpFmt, o, nsmpPos, f->Ns(), outFlag);
+    std::memset(o + kWeightPos - 1, 0, 2);
+}
+
+void TraceBuilder::buildSamples(unsigned char* o, const unsigned char* raw, int got)
+{
+    const int n = f->Ns();
+    const int bps = f->bytesPerSample;
+    // Samples the raw trace does not hold (a header-only trace) read as 0.
+    const long long held = bps > 0 ? (got - hdrLen) / bps : 0;
+    if (smp.size() < n)
+        smp.resize(n);
+    float* s = smp.data();
+    const int kind = f->typeIdx();
+    // SEG-Y and SU floats without a weighting factor decode as GetSample
+    // does, a whole trace at a time.
+    const bool plain = (kind == 1 || kind == 2) && held >= n && (f->format == 1 || f->format == 5) &&
+                       i2(raw, kWeightPos, swap) == 0;
+    unsigned char* d = o + kTraceHeaderBytes;
+    const unsigned char* in = raw + kTraceHeaderBytes;
+    if (plain && f->format == 5 && outFmt == 5 && swap == outFlag) {
+        // IEEE singles in, the same out: the bytes as they are.
+        std::memcpy(d, in, size_t(n) * 4);
+        return;
+    }
+    if (plain && f->format == 1)
+        ibmf4_n(s, in, n, swap);
+    else if (plain)
+        ieee4_n(s, in, n, swap);
+    else
+        for (int j = 0; j < n; ++j)
+            s[j] = j < held ? f->GetSample(j, raw) : 0.0f;
+    if (outFmt == 5) {
+        for (int j = 0; j < n; ++j)
+            sieee4(d, 4 * j + 1, s[j], outFlag);
+    } else {
+        for (int j = 0; j < n; ++j)
+            sibmf4(d, 4 * j + 1, s[j]);
+        if (!outFlag)
+            for (int j = 0; j < n; ++j)
+                swap4(d + 4 * j);
+    }
+}
+
+bool TraceBuilder::blocks() const
+{
+    return f && typeid(*f) == typeid(SgyFile) && f->format == 5 && outFmt == 5 && swap == outFlag &&
+           hdrLen == kTraceHeaderBytes && f->traceSize == traceBytes();
+}
+
+bool TraceBuilder::readBlock(unsigned char* out, long long first, long long count)
+{
+    const long long n = count * traceBytes();
+    return blocks() && static_cast<SgyFile*>(f)->ReadStoredTraces(out, first, count) == n;
+}
+
+void TraceBuilder::rebuild(unsigned char* io, long long i)
+{
+    const int ts = traceBytes();
+    // The header is built from a copy of the stored one; a weighted trace
+    // needs its stored samples too.
+    const bool weighted = i2(io, kWeightPos, swap) != 0;
+    const int keep = weighted ? ts : kTraceHeaderBytes;
+    if (scratch.size() < keep)
+        scratch.resize(keep);
+    std::memcpy(scratch.data(), io, size_t(keep));
+    buildHeader(io, i, scratch.data());
+    if (weighted)
+        buildSamples(io, scratch.data(), ts);
+}

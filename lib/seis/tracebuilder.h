@@ -1,0 +1,71 @@
+// How the traces of an open file become SEG-Y traces: the one place that
+// knows the output layout, used for a single trace (SeisFile::MakeTrace) and
+// for a whole output written by a job, which builds millions of them and so
+// keeps the field plan and the fast paths made once.
+#ifndef VEMLOR_TRACEBUILDER_H
+#define VEMLOR_TRACEBUILDER_H
+
+#include "seisfile.h"
+
+#include <QList>
+#include <QVector>
+
+class TrHdrDefList;
+
+class TraceBuilder {
+public:
+    static constexpr int kTextBytes = 3200;
+    static constexpr int kFileHeaderBytes = kTextBytes + 400;
+    static constexpr int kTraceHeaderBytes = 240;
+
+    // Traces of f with the header fields of defs, samples in outFmt (5 IEEE
+    // singles, anything else IBM floats), words big-endian for outFlag 1,
+    // little-endian for 0. Made in the thread that owns f and defs: they are
+    // read here and not again (a job's builder keeps nothing of the lists the
+    // GUI edits); the text and binary headers are taken over as they are now.
+    TraceBuilder(SeisFile* f, const TrHdrDefList* defs, int outFmt, int outFlag);
+
+    // Bytes of one output trace; 0 when the file's traces cannot be written.
+    int traceBytes() const;
+    // The kFileHeaderBytes before the first trace: the text header in EBCDIC
+    // and the binary header with the output sample format.
+    void fileHeader(unsigned char* out) const;
+    // Output trace i into out (traceBytes()) from raw, got bytes as
+    // ReadRawTrace gives them; false when raw does not hold a header.
+    bool build(unsigned char* out, long long i, const unsigned char* raw, int got);
+
+    // Whether stored traces already lie as output traces but for their
+    // headers (big-endian IEEE SEG-Y saved as such), so that consecutive
+    // traces can be read in one block and rebuilt where they lie.
+    bool blocks() const;
+    // Reads count stored traces from trace first into out (count x
+    // traceBytes()); false unless all of them were read. Only when blocks().
+    bool readBlock(unsigned char* out, long long first, long long count);
+    // Turns stored trace i at io, as readBlock left it, into output trace i.
+    void rebuild(unsigned char* io, long long i);
+
+private:
+    // One step of an output header: copy bytes as stored (copy > 0 bytes,
+    // the same value in the same code and byte order), or convert a value
+    // (srcFmt 0 the trace number, below 0 a value the header does not hold).
+    struct FieldMap {
+        int srcFmt, srcPos, dstFmt, dstPos;
+        int copy;
+    };
+    void buildHeader(unsigned char* o, long long i, const unsigned char* raw);
+    void buildSamples(unsigned char* o, const unsigned char* raw, int got);
+
+    SeisFile* f;
+    int outFmt;
+    int outFlag;
+    int hdrLen;
+    int swap;
+    QList<FieldMap> fields;
+    int nsmpFmt, nsmpPos;
+    char txt[kTextBytes];
+    BinHed bin;
+    QVector<float> smp;
+    QVector<unsigned char> scratch;
+};
+
+#endif
