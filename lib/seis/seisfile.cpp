@@ -536,7 +536,7 @@ SeisFile::~SeisFile()
 void SeisFile::Open(std::string) {}
 void SeisFile::Close() {}
 QString SeisFile::typeName() { return QStringLiteral("SeisFile"); }
-int SeisFile::typeIdx() { return 0; }
+int SeisFile::typeIdx() { return SeisNone; }
 bool SeisFile::Active() { return false; }
 
 void SeisFile::setActive(bool on)

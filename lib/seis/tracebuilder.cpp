@@ -124,7 +124,7 @@ void TraceBuilder::buildSamples(unsigned char* o, const unsigned char* raw, int 
     const int kind = f->typeIdx();
     // SEG-Y and SU floats without a weighting factor decode as GetSample
     // does, a whole trace at a time.
-    const bool plain = (kind == 1 || kind == 2) && held >= n && (f->format == 1 || f->format == 5) &&
+    const bool plain = (kind == SeisSegy || kind == SeisSu) && held >= n && (f->format == 1 || f->format == 5) &&
                        i2(raw, kWeightPos, swap) == 0;
     unsigned char* d = o + kTraceHeaderBytes;
     const unsigned char* in = raw + kTraceHeaderBytes;
