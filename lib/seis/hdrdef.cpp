@@ -137,16 +137,6 @@ bool TrHdrDef::fieldInHeader(int pos, int fmt, int hdrLen)
     return (long long)pos + fmt % 10 - 1 <= (long long)hdrLen;
 }
 
-bool validCode(int fmt)
-{
-    for (int k = 0; k < NFMT; ++k)
-        if (_fcode[k] == fmt)
-            return true;
-    return false;
-}
-
-bool storedField(const TrHdrDef& d, int hdrLen) { return validCode(d.fmt) && d.inHeader(hdrLen); }
-
 double storedValue(const TrHdrDef& d, const unsigned char* hdr, int hdrLen, long long i, int swap)
 {
     if (d.fmt == 0)

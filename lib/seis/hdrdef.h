@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "seistrexpr.h"
+#include "util2.h"
 
 // One trace-header field. A stored value when its expression text is empty
 // (read at pos with fmt; fmt 0 is the trace index), else computed by expr.
@@ -74,10 +75,17 @@ public:
 // Definitions come from the user and the settings unchecked; these read
 // what they say only when it can be read.
 //
-// Whether fmt is one of the value-format codes.
-bool validCode(int fmt);
+// Whether fmt is one of the value-format codes. Inline with storedField:
+// both run once per trace in the jobs' header loops.
+inline bool validCode(int fmt)
+{
+    for (int k = 0; k < NFMT; ++k)
+        if (_fcode[k] == fmt)
+            return true;
+    return false;
+}
 // A stored value that can be read and written in a header of hdrLen bytes.
-bool storedField(const TrHdrDef& d, int hdrLen);
+inline bool storedField(const TrHdrDef& d, int hdrLen) { return validCode(d.fmt) && d.inHeader(hdrLen); }
 // Value of stored field d in hdr, trace i (the trace number i + 1 for fmt
 // 0); 0 for anything not stored in the header or without a header.
 double storedValue(const TrHdrDef& d, const unsigned char* hdr, int hdrLen, long long i, int swap);
