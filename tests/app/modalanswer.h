@@ -34,14 +34,6 @@ public:
         timer.start();
     }
 
-    // Dialogs answered so far, and how many of them are still open.
-    int seen() const { return seenCount; }
-    int stillOpen()
-    {
-        prune();
-        return int(open.size());
-    }
-
 private:
     struct Open {
         QPointer<QWidget> w;
@@ -75,7 +67,6 @@ private:
         if (first) {
             open.append(Open{w, {}});
             open.last().since.start();
-            ++seenCount;
         }
     }
 
@@ -93,7 +84,6 @@ private:
 
     Answer answer;
     int bound;
-    int seenCount = 0;
     QList<Open> open;
     QTimer timer;
 };
