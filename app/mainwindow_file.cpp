@@ -145,12 +145,19 @@ int MainWindow::OpenSeisFile(int kind)
         f->format >= 1 && f->format <= f->fmtNames.size() ? f->fmtNames[f->format - 1] : QString("Unknown");
     xprint(info, " - " + fmtName + "\n");
     xprintf(info, "Sample Interval (\u03bcs): %d\n", int(f->Si() * 1000000));
-    // Bytes 3505-3506 of the file count the extended text headers after the
-    // binary header; the traces are read from byte 3601 all the same.
-    const int extText = kind == SeisSegy ? i2(f->hed.img, 305, f->hed.flag) : 0;
-    if (extText > 0)
-        xprintf(info, "\nWarning: %d extended text headers are not read and appear as traces", extText);
+    const auto* sgy = dynamic_cast<const SgyFile*>(f);
+    if (sgy && sgy->siAssumed)
+        xprintf(info, "\nThe file gives no sample interval: %d \u03bcs is assumed", int(f->Si() * 1000000));
+    if (sgy && sgy->textExt.records > 0)
+        xprintf(info, "\n%d extended text headers are skipped and not shown", sgy->textExt.records);
+    if (sgy && sgy->textExt.ignored)
+        xprintf(info, "\nWarning: the count of extended text headers (%d) is ignored: the traces are read from byte 3601",
+                sgy->textExt.count);
     if (f->Jnk() != 0) xprintf(info, "\nWarning: %d junk bytes at the end of file", f->Jnk());
+    // The view follows the cursor, which a long last line leaves far right:
+    // the summary reads from its first line and column.
+    info->moveCursor(QTextCursor::Start);
+    info->ensureCursorVisible();
 
     hdrsShown = true;
     QPlainTextEdit* edit = ui->TxtHdrEdit;

@@ -171,10 +171,10 @@ void SaveAsWorker::process()
             if (out.isEmpty() || isDir || sameFile(outName, f) || (fd = createTemp(out, tmp)) < 0) {
                 rc = QStringLiteral("Cannot create output file: ") + out;
             } else {
-                pending.reserve(qsizetype(kOutChunk + TraceBuilder::kFileHeaderBytes + builder.traceBytes()));
-                pending.resize(TraceBuilder::kFileHeaderBytes);
-                builder.fileHeader(reinterpret_cast<unsigned char*>(pending.data()));
-                bool ok = selIdx == 0 ? CopyTrcByIdx(fd) : CopyTrcByHdr(fd);
+                pending.reserve(qsizetype(kOutChunk + builder.headerBytes() + builder.traceBytes()));
+                pending.resize(qsizetype(builder.headerBytes()));
+                bool ok = builder.fileHeader(reinterpret_cast<unsigned char*>(pending.data()));
+                ok = ok && (selIdx == 0 ? CopyTrcByIdx(fd) : CopyTrcByHdr(fd));
                 ok = flush(fd) && ok;
                 ok = ::close(fd) == 0 && ok;
                 ok = ok && ::rename(tmp.constData(), outName.constData()) == 0;

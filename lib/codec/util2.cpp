@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <climits>
@@ -11,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -369,6 +371,74 @@ bool is_txthdr_ebcdic(const char* buf)
     return ebcdicBlanks > asciiBlanks;
 }
 
+// ---- where the traces of a SEG-Y file start --------------------------------------
+
+namespace {
+
+bool stanzaIn(const unsigned char* rec, bool ebcdic)
+{
+    static const char kStanza[] = "((SEG:ENDTEXT))";
+    const int n = 3200;
+    auto at = [&](int k) {
+        const int c = ebcdic ? kEbasc[rec[k]] : rec[k];
+        return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+    };
+    for (int s = 0; s < n; ++s) {
+        if (at(s) != '(') continue;
+        int k = 1, p = s + 1;
+        while (p < n && kStanza[k]) {
+            const int c = at(p);
+            if (c == kStanza[k]) {
+                ++k;
+                ++p;
+            } else if (c == ' ') {
+                ++p;
+            } else {
+                break;
+            }
+        }
+        if (!kStanza[k]) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool has_end_text_stanza(const unsigned char* rec) { return stanzaIn(rec, false) || stanzaIn(rec, true); }
+
+SegyTextExt segy_text_ext(int fd, long long size, const unsigned char* bin, int flag)
+{
+    SegyTextExt e;
+    e.count = i2(bin, 305, flag);
+    const long long rec = 3200;
+    long long records = e.count;
+    if (e.count == -1) {
+        // Read in runs of records: a variable count is walked at open, and a
+        // file that never ends its text must not cost a read per record.
+        const int per = 64;
+        std::vector<unsigned char> buf(size_t(per * rec));
+        records = -1;
+        for (long long k = 0; k < kMaxTextExt && records < 0;) {
+            const long long off = 3600 + k * rec;
+            const long long want = std::min<long long>(per, std::min<long long>(kMaxTextExt - k, (size - off) / rec));
+            if (want <= 0 || fdio::preadAll(fd, buf.data(), want * rec, off) != want * rec) break;
+            for (long long j = 0; j < want; ++j)
+                if (has_end_text_stanza(buf.data() + j * rec)) {
+                    records = k + j + 1;
+                    break;
+                }
+            k += want;
+        }
+    }
+    if (records < 0 || 3600 + records * rec + 240 > size) {
+        e.ignored = records != 0;
+        return e;
+    }
+    e.records = int(records);
+    e.start = 3600 + records * rec;
+    return e;
+}
+
 // ---- file recognition -----------------------------------------------------------
 
 namespace {
@@ -446,7 +516,7 @@ int is_segy_f(const char* path, int& flag, int& framed, int& junk)
         const long long b = fmt == 3 ? 2 : (fmt == 6 || fmt == 8) ? 1 : 4;
         const long long traceSize = ns * b + 240;
         flag = fl;
-        const long long j = (size - 3600) % traceSize;
+        const long long j = (size - segy_text_ext(f.fd, size, bin, fl).start) % traceSize;
         junk = int(j);
         return j == 0 ? 1 : 2;
     }

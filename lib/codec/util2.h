@@ -172,6 +172,29 @@ void asebdn(char* out, const char* in, int n);
 // Over 3200 bytes: more EBCDIC blanks (0x40) than ASCII blanks (0x20).
 bool is_txthdr_ebcdic(const char* buf);
 
+// ---- where the traces of a SEG-Y file start -------------------------------
+// Extended text headers, 3200-byte records counted by the signed 16-bit word
+// at binary-header bytes 305-306 (file bytes 3505-3506), lie between the
+// binary header and the first trace. A count of -1 means as many records as
+// it takes to reach the one that holds the stanza ((SEG: EndText)).
+struct SegyTextExt {
+    int count = 0;           // the stored count
+    int records = 0;         // records skipped before the first trace
+    bool ignored = false;    // a count that cannot be followed: traces from 3600
+    long long start = 3600;  // file offset of the first trace
+};
+// Most records a -1 count is followed through: as many as a count can
+// state, so that an output file can give the number found.
+const int kMaxTextExt = 32767;
+// The layout of the file open on fd, of size bytes, whose binary header is
+// bin (400 bytes, byte order flag). The count is ignored when it is below -1,
+// when a -1 count finds no end stanza, and when the records it counts leave
+// no room for a trace header before the end of the file.
+SegyTextExt segy_text_ext(int fd, long long size, const unsigned char* bin, int flag);
+// Whether a 3200-byte record holds ((SEG: EndText)), in ASCII or EBCDIC,
+// in any case and with any spaces inside the brackets.
+bool has_end_text_stanza(const unsigned char* rec);
+
 // ---- file recognition ---------------------------------------------------
 // 0 not SEG-Y, 1 SEG-Y of whole traces, 2 SEG-Y with junk surplus bytes.
 int is_segy_f(const char* path, int& flag, int& framed, int& junk);

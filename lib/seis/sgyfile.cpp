@@ -149,12 +149,13 @@ void SgyFile::Close()
     smpBuf = nullptr;
     nt = 0;
     ns = 0;
+    textExt = SegyTextExt();
 }
 
 QString SgyFile::typeName() { return QStringLiteral("SEG-Y"); }
 int SgyFile::typeIdx() { return SeisSegy; }
 bool SgyFile::Active() { return fd >= 0; }
-long long SgyFile::TraceOffset(long long i) { return 3600 + i * (long long)traceSize; }
+long long SgyFile::TraceOffset(long long i) { return textExt.start + i * (long long)traceSize; }
 bool SgyFile::HasFileHeaders() { return true; }
 
 long long SgyFile::readAt(unsigned char* buf, long long n, long long off)
@@ -170,6 +171,12 @@ long long SgyFile::ReadStoredTraces(unsigned char* buf, long long first, long lo
     return readAt(buf, count * traceSize, TraceOffset(first));
 }
 
+bool SgyFile::ReadTextExt(unsigned char* buf)
+{
+    const long long n = textExt.records * 3200LL;
+    return n == 0 || readAt(buf, n, 3600) == n;
+}
+
 bool SgyFile::ReadBinHed()
 {
     if (fd < 0)
@@ -181,6 +188,7 @@ bool SgyFile::ReadBinHed()
 
     nt = ns = jnk = traceSize = bytesPerSample = 0;
     si = 0;
+    textExt = SegyTextExt();
     const int siUs = ui2(b, 17, swap);
     long long n = ui2(b, 21, swap);
     if (n == 0)
@@ -193,11 +201,15 @@ bool SgyFile::ReadBinHed()
     const long long ts = 240 + n * bps;
     if (ts > INT_MAX)
         return false;
+    {
+        QMutexLocker lock(&mutex);
+        textExt = segy_text_ext(fd, fileSize, b, swap);
+    }
     ns = int(n);
     si = siUs / 1000000.0;
     bytesPerSample = bps;
     traceSize = int(ts);
-    const long long data = fileSize - 3600;
+    const long long data = fileSize - textExt.start;
     nt = int(std::min<long long>(data / ts, INT_MAX));
     jnk = int(data % ts);
     return true;
@@ -491,6 +503,7 @@ bool SuFile::ReadBinHed()
         return false;
     nt = ns = jnk = traceSize = 0;
     si = 0;
+    siAssumed = false;
     format = 5;
     bytesPerSample = 4;
     const int n = ui2(h, 115, swap);
@@ -502,7 +515,8 @@ bool SuFile::ReadBinHed()
     if (n == 0 || fileSize <= 240 || fileSize % ts != 0)
         return false;
     ns = n;
-    si = siUs / 1000000.0;
+    siAssumed = siUs == 0;
+    si = (siAssumed ? kAssumedSiUs : siUs) / 1000000.0;
     traceSize = int(ts);
     nt = int(std::min<long long>(fileSize / ts, INT_MAX));
     return true;

@@ -5,10 +5,12 @@
 
 #include "seisfile.h"
 #include "traceblocks.h"
+#include "util2.h"
 
 // A SEG-Y file: 3200-byte text header (EBCDIC or ASCII), 400-byte binary
-// header, then traces of a 240-byte header and ns samples from byte 3601,
-// all words in the file's byte order. Headers are rewritten in place.
+// header, the extended text headers it counts, then traces of a 240-byte
+// header and ns samples, all words in the file's byte order. Headers are
+// rewritten in place; the extended text headers are skipped, never written.
 class SgyFile : public SeisFile {
     Q_OBJECT
 
@@ -46,6 +48,18 @@ public:
     // back on; it is on from construction. For tests and benchmarks that
     // compare reads with and without it: the values read are the same.
     void setReadAhead(bool on);
+
+    // The records of extended text headers as stored (textExt.records x
+    // 3200 bytes into buf); false unless all were read.
+    bool ReadTextExt(unsigned char* buf);
+
+    // Where the traces start: the extended text headers skipped before them
+    // (none for SU and CST files).
+    SegyTextExt textExt;
+    // The file gives a sample interval of 0 (SU writers often do): the
+    // traces are drawn and listed at kAssumedSiUs; nothing is written for it.
+    bool siAssumed = false;
+    static constexpr int kAssumedSiUs = 4000;
 
 protected:
     // File offset of trace i.

@@ -20,13 +20,16 @@ const int kWeightPos = 169;
 
 TraceBuilder::TraceBuilder(SeisFile* f, const TrHdrDefList* defs, int outFmt, int outFlag)
     : f(f), outFmt(outFmt), outFlag(outFlag), hdrLen(f ? f->hdrLen : 0), swap(f ? f->swap : 0), nsmpFmt(kNsmpFmt),
-      nsmpPos(kNsmpPos)
+      nsmpPos(kNsmpPos), textExt(0)
 {
     std::memset(txt, ' ', sizeof txt);
     if (!f)
         return;
     std::memcpy(txt, f->txtHed, sizeof txt);
     bin = f->hed;
+    if (f->typeIdx() == SeisSegy)
+        if (auto* sgy = dynamic_cast<SgyFile*>(f))
+            textExt = sgy->textExt.records;
 
     // Read here, not through the global map's operator[]: jobs must not add
     // entries to it.
@@ -75,7 +78,9 @@ int TraceBuilder::traceBytes() const
     return n < 0 || total > INT_MAX ? 0 : int(total);
 }
 
-void TraceBuilder::fileHeader(unsigned char* out) const
+long long TraceBuilder::headerBytes() const { return kFileHeaderBytes + 3200LL * textExt; }
+
+bool TraceBuilder::fileHeader(unsigned char* out)
 {
     char image[kTextBytes];
     for (size_t k = 0; k < sizeof image; ++k) {
@@ -85,7 +90,11 @@ void TraceBuilder::fileHeader(unsigned char* out) const
     asebdn(reinterpret_cast<char*>(out), image, kTextBytes);
     BinHed b;
     b.set(1, outFmt, &bin);
+    // The count says what follows in this file: the records found when the
+    // input's count was -1, none when it could not be followed.
+    b.setVal(30, textExt);
     std::memcpy(out + kTextBytes, b.img, sizeof b.img);
+    return textExt == 0 || static_cast<SgyFile*>(f)->ReadTextExt(out + kFileHeaderBytes);
 }
 
 bool TraceBuilder::build(unsigned char* out, long long i, const unsigned char* raw, int got)

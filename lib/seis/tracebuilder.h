@@ -27,9 +27,14 @@ public:
 
     // Bytes of one output trace; 0 when the file's traces cannot be written.
     int traceBytes() const;
-    // The kFileHeaderBytes before the first trace: the text header in EBCDIC
-    // and the binary header with the output sample format.
-    void fileHeader(unsigned char* out) const;
+    // Bytes before the first output trace: kFileHeaderBytes and the
+    // extended text headers of the file.
+    long long headerBytes() const;
+    // The headerBytes() before the first trace: the text header in EBCDIC,
+    // the binary header with the output sample format and the number of
+    // extended text headers, then those records as the file holds them;
+    // false when they cannot be read.
+    bool fileHeader(unsigned char* out);
     // Output trace i into out (traceBytes()) from raw, got bytes as
     // ReadRawTrace gives them; false when raw does not hold a header.
     bool build(unsigned char* out, long long i, const unsigned char* raw, int got);
@@ -62,6 +67,7 @@ private:
     int swap;
     QList<FieldMap> fields;
     int nsmpFmt, nsmpPos;
+    int textExt;  // extended text header records to copy
     char txt[kTextBytes];
     BinHed bin;
     QVector<float> smp;

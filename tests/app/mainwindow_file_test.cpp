@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <cstring>
@@ -154,7 +155,10 @@ TEST_F(FileTest, SummaryOfSuAndOfSurplusBytes)
     ASSERT_GE(lines.size(), 13) << lines.join("\n").toStdString();
     EXPECT_EQ(lines.mid(4, 3), QStringList({"File type: SU", "Byte order: Little endian", ""}));
     EXPECT_EQ(lines[7], "# Traces            : 25");
-    EXPECT_EQ(lines.last(), "");
+    // Its traces give no sample interval: they are drawn at 4 ms.
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+              QStringList({QString("Sample Interval (") + QChar(0x3bc) + "s): 4000", "",
+                           QString("The file gives no sample interval: 4000 ") + QChar(0x3bc) + "s is assumed"}));
     EXPECT_TRUE(lines.filter("encoding").isEmpty());
 
     // Only the menu opens a file with surplus bytes.
@@ -167,39 +171,47 @@ TEST_F(FileTest, SummaryOfSuAndOfSurplusBytes)
                                           "Warning: 12 junk bytes at the end of file"}));
 }
 
-// The summary warns of extended text headers counted in the binary header
-// (read as traces), before a warning of surplus bytes.
-TEST_F(FileTest, SummaryWarnsOfExtendedTextHeaders)
+// The summary gives the extended text headers that are skipped, and says
+// when their count cannot be followed, before a warning of surplus bytes;
+// however long its last line, it opens at its first line and column.
+TEST_F(FileTest, SummaryTellsOfExtendedTextHeaders)
 {
     const struct {
-        int ext, junk;
-        QStringList warnings;
+        int count, records, junk;
+        QStringList lines;
     } cases[] = {
-        {0, 0, {}},
-        {2, 0, {"Warning: 2 extended text headers are not read and appear as traces"}},
-        {3, 12,
-         {"Warning: 3 extended text headers are not read and appear as traces",
-          "Warning: 12 junk bytes at the end of file"}},
+        {0, 0, 0, {}},
+        {2, 2, 0, {"2 extended text headers are skipped and not shown"}},
+        {3, 3, 12, {"3 extended text headers are skipped and not shown", "Warning: 12 junk bytes at the end of file"}},
+        {40, 0, 0,
+         {"Warning: the count of extended text headers (40) is ignored: the traces are read from byte 3601"}},
     };
-    build();
+    buildIn(data);
+    auto* info = child<QPlainTextEdit>("InfoTxt");
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
         fx::Sgy s;
         s.nt = 4;
         s.junk = c.junk;
-        QByteArray bytes = fx::build(s);
-        fx::put2(bytes.data(), 3505, c.ext, s.flag);
-        const QString path = write(QString("ext%1.sgy").arg(c.ext), bytes);
+        s.extCount = c.count;
+        for (int k = 0; k < c.records; ++k) s.ext.append("C 1 EXTENDED");
+        const QString path = write(QString("ext%1.sgy").arg(c.count), fx::build(s));
         openFile(path);
         ASSERT_NE(win->sfile(), nullptr);
         const QStringList lines = summaryLines();
         const int interval = int(lines.indexOf(QString("Sample Interval (") + QChar(0x3bc) + "s): 4000"));
         ASSERT_GE(interval, 0) << lines.join("\n").toStdString();
-        // A blank line, then the warnings, the last without a line end.
-        const QStringList expected = QStringList({""}) + c.warnings;
-        EXPECT_EQ(lines.mid(interval + 1).join("\n").toStdString(), expected.join("\n").toStdString()) << c.ext;
-        // The traces are read from byte 3601 as before.
-        EXPECT_EQ(win->sfile()->Nt(), 4) << c.ext;
+        // A blank line, then the notes, the last without a line end.
+        const QStringList expected = QStringList({""}) + c.lines;
+        EXPECT_EQ(lines.mid(interval + 1).join("\n").toStdString(), expected.join("\n").toStdString());
+        EXPECT_EQ(win->sfile()->Nt(), 4);
+        EXPECT_EQ(info->horizontalScrollBar()->value(), 0);
+        EXPECT_EQ(info->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(info->textCursor().position(), 0);
     }
+    // The longest line is wider than the pane at the form size: the view
+    // would have followed the cursor to its end.
+    EXPECT_GT(info->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(FileTest, AnUnknownFileLeavesThePreviousOneOpen)

@@ -435,3 +435,29 @@ TEST_F(ProcTest, WorkerThreadsReadTheSwitchesSafelyWhileTheyChange)
     shot();
     for (int i = 0; i < nt; i += 97) EXPECT_FLOAT_EQ(drawnMax(i), 1.0f) << i;
 }
+
+// An SU file whose traces give an interval of 0 is drawn and listed at 4 ms.
+TEST_F(ProcTest, SuFileWithoutAnIntervalIsDrawnAndListedAtFourMilliseconds)
+{
+    const QString su = QDir(data).filePath("small.su");
+    ASSERT_TRUE(QFile::copy(QDir(vemlortest::testDataDir()).filePath("small.su"), su));
+    MainWindow* w = show();
+    open(su);
+    ASSERT_EQ(w->sfile()->Nt(), 25);
+    ASSERT_EQ(w->sfile()->hed.val(5), 0);
+    QTest::mouseClick(w->ui->zoomAllBtn, Qt::LeftButton);
+    settle();
+    ASSERT_GT(w->sectView.height(), w->sectScroll->height() - 10);
+    // The traces cover the section: most of its middle row is not blank.
+    const QImage img = shot();
+    const int y = img.height() / 2;
+    int inked = 0;
+    for (int x = 0; x < img.width(); ++x) inked += rgbOf(img, x, y) != QColor(Qt::white);
+    EXPECT_GT(inked, img.width() / 10);
+
+    click(QPoint(column(3), y));
+    ASSERT_EQ(w->sect.selTrace, 3);
+    const MyStringTable& page = w->trcDatGrid;
+    ASSERT_EQ(page.RowCount(), 50);
+    for (int r : {0, 1, 49}) EXPECT_EQ(page.Cell(r, 1), QString::number(4 * r)) << r;
+}

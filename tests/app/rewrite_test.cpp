@@ -91,6 +91,31 @@ TEST_F(Rewrite, SpAndCdpRecordsThenUndoRestoresEveryByte)
     EXPECT_EQ(readAll(QString::fromStdString(p)), orig);
 }
 
+// Behind extended text headers the rewrite and its undo reach the traces'
+// own headers: the records are never written, and only the fields' bytes
+// change.
+TEST_F(Rewrite, ExtendedTextHeadersAreLeftAloneByRewriteAndUndo)
+{
+    fx::Sgy s;
+    s.nt = 4;
+    s.ns = 5;
+    s.extCount = 2;
+    s.ext = {QByteArray(3200, 'x'), QByteArray(3200, 'y')};
+    s.header = [](int i, unsigned char* h) { fx::put4(h, 21, 100 + i, 1); };
+    const QByteArray orig = fx::build(s);
+    const std::string p = write(orig);
+    auto f = open(p);
+    ASSERT_EQ(f->Nt(), 4);
+    EXPECT_EQ(run(f.get(), exprs({{"CDP", "N*10"}}), 0), "");
+    const QByteArray now = readAll(QString::fromStdString(p));
+    QByteArray want = orig;
+    const int ts = 240 + 20;
+    for (int i = 0; i < 4; ++i) fx::put4(want.data() + 3600 + 6400 + i * ts, 21, 10 * (i + 1), 1);
+    EXPECT_EQ(now, want);
+    EXPECT_EQ(run(f.get(), exprs({{"CDP", "N*10"}}), 1), "Undone");
+    EXPECT_EQ(readAll(QString::fromStdString(p)), orig);
+}
+
 TEST_F(Rewrite, StopAtTrace400IsUndoneAndTheUndoFileAlwaysCoversChangedTraces)
 {
     const QByteArray orig = spCdpFile(1000);

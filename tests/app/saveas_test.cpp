@@ -3,6 +3,7 @@
 // definitions in force.
 #include "jobstest.h"
 
+#include "segyioread.h"
 #include "util2.h"
 
 #include <QDir>
@@ -241,6 +242,79 @@ TEST_F(SaveAs, TextHeaderIsBlankedAndEncodedAndSegyioReadsTheSamples)
     auto su = open<SuFile>(write(fx::build(fx::Su{}), "a.su"));
     ASSERT_EQ(save(su.get(), out, "Trace #", 1, 100, 0), "");
     EXPECT_EQ(readAll(out).left(3200), QByteArray(3200, char(0x40)));
+}
+
+// The extended text headers go into the output unchanged, counted, before
+// the traces; a count of -1 becomes the number of records found, one that
+// cannot be followed becomes 0.
+TEST_F(SaveAs, ExtendedTextHeadersAreCopiedAndCounted)
+{
+    const struct {
+        const char* what;
+        int flag, count, records, outCount;
+    } cases[] = {
+        {"two, big-endian: the block copy", 1, 2, 2, 2},
+        {"-1, little-endian: trace by trace", 0, -1, 3, 3},
+        {"a count past the end", 1, 40, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fx::Sgy s;
+        s.flag = c.flag;
+        s.nt = 7;
+        s.ns = kNs;
+        s.fmt = 5;
+        s.extCount = c.count;
+        for (int k = 0; k < c.records; ++k) {
+            QByteArray r(3200, char(k * 37 + 1));  // bytes no text conversion keeps
+            if (k == c.records - 1 && c.count < 0) r.replace(100, 16, "((SEG: EndText))");
+            s.ext.append(r);
+        }
+        s.header = [&c](int i, unsigned char* h) { fx::put4(h, 21, 40 + i, c.flag); };
+        s.sample = [](int i, int j) { return i * 2.5 - j; };
+        const QByteArray in = fx::build(s);
+        auto f = open(write(in, "ext.sgy"));
+        const int nt = f->Nt();
+        ASSERT_EQ(nt, c.records > 0 ? 7 : (in.size() - 3600) / kOutTrace);
+        const QString out = path("o.sgy");
+        ASSERT_EQ(save(f.get(), out, "Trace #", 1, nt, 0, 5), "");
+        const QByteArray o = readAll(out);
+        ASSERT_EQ(o.size(), 3600 + 3200 * c.outCount + nt * kOutTrace);
+        EXPECT_EQ(fx::get2(o.constData() + 3200, 305, 1), c.outCount);
+        EXPECT_EQ(o.mid(3600, 3200 * c.outCount), in.mid(3600, 3200 * c.outCount));
+        const SegyioTraces theirs = segyioRead(out.toStdString(), 1, 5, kNs);
+        ASSERT_EQ(theirs.nt, nt);
+        std::vector<float> want;
+        for (int i = 0; i < nt; ++i) {
+            const float* r = f->Rs(i);
+            ASSERT_NE(r, nullptr);
+            want.insert(want.end(), r, r + kNs);
+            EXPECT_EQ(theirs.cdp[size_t(i)], int(f->Rh(i, "CDP"))) << i;
+        }
+        EXPECT_EQ(theirs.smp, want);
+        if (c.records > 0) {
+            EXPECT_EQ(theirs.cdp.front(), 40);
+            EXPECT_EQ(theirs.smp[1], -1.0f);
+        }
+    }
+}
+
+// An SU file without a sample interval is read at 4 ms; its output keeps
+// the file's own 0.
+TEST_F(SaveAs, AnAssumedIntervalIsNotWritten)
+{
+    fx::Su s;
+    s.siUs = 0;
+    auto su = open<SuFile>(write(fx::build(s), "zero.su"));
+    ASSERT_TRUE(su->siAssumed);
+    ASSERT_DOUBLE_EQ(su->Si(), 0.004);
+    const QString out = path("o.sgy");
+    ASSERT_EQ(save(su.get(), out, "Trace #", 1, 100, 0), "");
+    const QByteArray o = readAll(out);
+    const int ts = 240 + 4 * s.ns;
+    ASSERT_EQ(o.size(), 3600 + s.nt * ts);
+    EXPECT_EQ(fx::get2(o.constData() + 3200, 17, 1), 0);
+    for (int i = 0; i < s.nt; ++i) EXPECT_EQ(fx::get2(o.constData() + 3600 + i * ts, 117, 1), 0) << i;
 }
 
 TEST_F(SaveAs, RefusesToWriteOverTheOpenFile)

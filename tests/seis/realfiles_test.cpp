@@ -144,9 +144,9 @@ TEST_F(RealFiles, TheFileWithoutTracesIsNotSegy)
 
 TEST_F(RealFiles, SuFilesWithAndWithoutASampleInterval)
 {
-    // The SU files hold 0 at bytes 117-118: they open with an interval of 0
-    // (and no delays); with an interval written into every trace they read
-    // like the SEG-Y original.
+    // The SU files hold 0 at bytes 117-118: they are read at 4 ms, delays
+    // included, while their own header keeps the 0; with an interval written
+    // into every trace they read like the SEG-Y original.
     QTemporaryDir dir;
     for (const QString& name : {QString("small.su"), QString("small-lsb.su")}) {
         SCOPED_TRACE(name.toStdString());
@@ -163,8 +163,10 @@ TEST_F(RealFiles, SuFilesWithAndWithoutASampleInterval)
         zero.setActive(true);
         zero.useDelay = 1;
         ASSERT_EQ(zero.Nt(), 25);
-        EXPECT_EQ(zero.Si(), 0.0);
-        EXPECT_EQ(zero.Tt(3).dly, 0);
+        EXPECT_TRUE(zero.siAssumed);
+        EXPECT_DOUBLE_EQ(zero.Si(), 0.004);
+        EXPECT_EQ(zero.hed.val(5), 0);
+        EXPECT_EQ(zero.Tt(3).dly, 2);
 
         for (int off = 0; off < b.size(); off += ts)
             fx::put2(b.data() + off, 117, 4000, flag);
@@ -175,6 +177,7 @@ TEST_F(RealFiles, SuFilesWithAndWithoutASampleInterval)
         EXPECT_EQ(f.typeName(), "SU");
         EXPECT_EQ(f.format, 5);
         EXPECT_DOUBLE_EQ(f.Si(), 0.004);
+        EXPECT_FALSE(f.siAssumed);
         EXPECT_EQ(f.hed.val(5), 4000);
         EXPECT_EQ(f.hed.val(7), 50);
         EXPECT_EQ(f.Tt(3).dly, 2);

@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -93,6 +95,10 @@ struct Sgy {
     QByteArray text = ebcdicBlankText();  // 3200 bytes
     int junk = 0;                         // surplus bytes after the traces
     bool nsInLongWord = false;            // samples at bytes 63-66, 0 at 21-22
+    // Extended text header records after the binary header (each padded with
+    // blanks to 3200 bytes), and the count stored at bytes 3505-3506.
+    QList<QByteArray> ext;
+    int extCount = 0;
     // Header words of trace i (the header is zero before).
     std::function<void(int i, unsigned char* hdr)> header = [](int, unsigned char*) {};
     // Sample j of trace i, as stored (before any weighting).
@@ -110,7 +116,10 @@ inline QByteArray build(const Sgy& s)
     else
         put2(bin, 21, s.ns, s.flag);
     put2(bin, 25, s.fmt, s.flag);
+    put2(bin, 305, s.extCount, s.flag);
     out.append(reinterpret_cast<const char*>(bin), 400);
+    for (const QByteArray& r : s.ext)
+        out.append(r.left(3200) + QByteArray(std::max<int>(0, 3200 - int(r.size())), ' '));
     const int bps = sgyBytes(s.fmt);
     QByteArray tr(s.nt > 0 ? 240 + s.ns * bps : 0, 0);
     for (int i = 0; i < s.nt; ++i) {

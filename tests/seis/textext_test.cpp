@@ -1,0 +1,219 @@
+// SEG-Y files with extended text headers: where their traces start, what
+// segyio reads from the same bytes, and that header writes stay in the
+// trace headers.
+#include "filetest.h"
+#include "segyioread.h"
+#include "sgyfile.h"
+#include "util2.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+using fx::openAs;
+
+QByteArray record(const QByteArray& text) { return text + QByteArray(3200 - int(text.size()), ' '); }
+
+QByteArray ebcdic(const QByteArray& ascii)
+{
+    QByteArray out(ascii.size(), 0);
+    asebdn(out.data(), ascii.constData(), int(ascii.size()));
+    return out;
+}
+
+TEST(EndTextStanza, FoundInEitherEncodingWhateverTheCaseAndSpaces)
+{
+    const struct {
+        QByteArray rec;
+        bool found;
+    } cases[] = {
+        {record("((SEG: EndText))"), true},
+        {record("C 1 more text ((  seg :endtext ) )"), true},
+        {record("(( SEG: ENDTEXT ))"), true},
+        {ebcdic(record("((SEG: EndText))")), true},
+        {ebcdic(record("((SeG:   eNdTeXt))")), true},
+        {QByteArray(3184, ' ') + "((SEG: EndText))", true},  // the record's last bytes
+        {QByteArray(3189, ' ') + "((SEG: EndT", false},      // cut by the record's end
+        {record("((SEG: EndTex))"), false},
+        {record("(SEG: EndText)"), false},
+        {record("((SEG: End-Text))"), false},
+        {record("((SEG: Data))"), false},
+        {record(""), false},
+        {QByteArray(3200, char(0x40)), false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(c.rec.size(), 3200);
+        EXPECT_EQ(has_end_text_stanza(reinterpret_cast<const unsigned char*>(c.rec.constData())), c.found)
+            << c.rec.trimmed().toStdString();
+    }
+}
+
+SegyioTraces ours(SgyFile& f)
+{
+    SegyioTraces o;
+    o.nt = f.Nt();
+    for (int i = 0; i < f.Nt(); ++i) {
+        o.cdp.push_back(int(f.Rh(i, "CDP")));
+        const float* s = f.Rs(i);
+        if (!s)
+            return SegyioTraces();
+        o.smp.insert(o.smp.end(), s, s + f.Ns());
+    }
+    return o;
+}
+
+fx::Sgy extFile(int flag, int extCount, int records, int ns = 6, int nt = 5)
+{
+    fx::Sgy s;
+    s.flag = flag;
+    s.fmt = 5;
+    s.ns = ns;
+    s.nt = nt;
+    s.extCount = extCount;
+    for (int k = 0; k < records; ++k)
+        s.ext.append(record("C 1 EXTENDED HEADER " + QByteArray::number(k + 1)));
+    s.header = [flag](int i, unsigned char* h) { fx::put4(h, 21, 700 + i, flag); };
+    s.sample = [](int i, int j) { return i * 8 + j * 0.5 - 3; };
+    return s;
+}
+
+class TextExtTest : public fx::FileTest {};
+
+// Counted headers in both byte orders, traces that divide 3200 x N so that
+// reading from byte 3601 would give no sign of trouble, and a count of -1.
+TEST_F(TextExtTest, TracesAreReadAfterTheCountedHeaders)
+{
+    struct Case {
+        const char* what;
+        fx::Sgy s;
+        int records;
+    };
+    fx::Sgy whole = extFile(1, 2, 2, 4, 3);  // 256-byte traces
+    fx::Sgy variable = extFile(1, -1, 3);
+    variable.ext[2] = record("C 1 END OF THE TEXT (( sEg :EndTEXT  ))");
+    fx::Sgy variableEbcdic = extFile(0, -1, 1);
+    for (QByteArray& r : variableEbcdic.ext)
+        r = ebcdic(r);
+    variableEbcdic.ext[0] = ebcdic(record("((SEG: EndText))"));
+    const Case cases[] = {
+        {"one, big-endian", extFile(1, 1, 1), 1},
+        {"one, little-endian", extFile(0, 1, 1), 1},
+        {"two, big-endian", extFile(1, 2, 2), 2},
+        {"two, little-endian", extFile(0, 2, 2), 2},
+        {"two, 256-byte traces", whole, 2},
+        {"-1, stanza in the third", variable, 3},
+        {"-1, stanza in EBCDIC in the first", variableEbcdic, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = fx::build(c.s);
+        const std::string path = write(bytes, "ext.sgy");
+        int flag = -1, framed = -1, junk = -1;
+        // The traces after the record with the stanza make up the rest of the file.
+        const int kind = is_segy_f(path.c_str(), flag, framed, junk);
+        auto f = openAs<SgyFile>(path);
+        EXPECT_EQ(f->textExt.records, c.records);
+        EXPECT_FALSE(f->textExt.ignored);
+        EXPECT_EQ(f->textExt.start, 3600 + 3200LL * c.records);
+        EXPECT_EQ(f->Nt(), c.s.nt);
+        EXPECT_EQ(f->Jnk(), 0);
+        EXPECT_EQ(kind, 1);
+        EXPECT_EQ(junk, 0);
+        SegyioTraces mine = ours(*f);
+        ASSERT_EQ(mine.nt, c.s.nt);
+        EXPECT_EQ(mine.cdp[0], 700);
+        EXPECT_EQ(mine.smp[1], -2.5f);
+        // segyio follows a positive count; a -1 file is compared with the
+        // same file stating the number of records.
+        fx::Sgy stated = c.s;
+        stated.extCount = c.records;
+        const std::string statedPath = write(fx::build(stated), "stated.sgy");
+        const SegyioTraces theirs = segyioRead(statedPath, c.s.flag, 5, c.s.ns);
+        ASSERT_EQ(theirs.nt, c.s.nt);
+        EXPECT_EQ(mine.cdp, theirs.cdp);
+        EXPECT_EQ(mine.smp, theirs.smp);
+    }
+}
+
+// A count that cannot be followed is ignored: the traces are read from byte
+// 3601 as in a file without extended headers, and the count is kept for
+// the summary.
+TEST_F(TextExtTest, CountsThatCannotBeFollowedAreIgnored)
+{
+    const struct {
+        const char* what;
+        int count, records;
+        int nt;
+    } cases[] = {
+        {"past the end of the file", 40, 0, 5},
+        {"more records than the file holds before a trace", 2, 1, 0},
+        {"-1 without an end stanza", -1, 2, 0},
+        {"-1 without any records", -1, 0, 3},
+        {"below -1", -2, 0, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fx::Sgy s = extFile(1, c.count, c.records, 6, c.nt);
+        if (c.nt == 0)
+            s.junk = 100;  // room for a trace header nowhere after the records
+        const QByteArray bytes = fx::build(s);
+        auto f = openAs<SgyFile>(write(bytes, "ignored.sgy"));
+        if (bytes.size() <= 3840) {
+            EXPECT_FALSE(f->Active());
+            continue;
+        }
+        ASSERT_TRUE(f->Active());
+        EXPECT_TRUE(f->textExt.ignored);
+        EXPECT_EQ(f->textExt.count, c.count);
+        EXPECT_EQ(f->textExt.records, 0);
+        EXPECT_EQ(f->textExt.start, 3600);
+        const long long ts = 240 + 4 * 6;
+        EXPECT_EQ(f->Nt(), (bytes.size() - 3600) / ts);
+        EXPECT_EQ(f->Jnk(), (bytes.size() - 3600) % ts);
+    }
+}
+
+QByteArray fileBytes(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Header writes go into the trace's own header: only the field's bytes change.
+TEST_F(TextExtTest, HeaderWritesChangeOnlyTheFieldsBytes)
+{
+    for (int count : {2, -1}) {
+        SCOPED_TRACE(count);
+        fx::Sgy s = extFile(0, count, 3);
+        s.ext[2] = record("((SEG: EndText))");
+        const std::string path = write(fx::build(s), "w.sgy");
+        const QByteArray before = fileBytes(path);
+        auto f = openAs<SgyFile>(path);
+        const long long start = f->textExt.start;
+        ASSERT_EQ(start, 3600 + 3200 * (count > 0 ? 2 : 3));
+        const long long ts = f->traceSize;
+        ASSERT_TRUE(f->Wh(0, "CDP", 123456));
+        ASSERT_TRUE(f->Wh(4, "CDP", -7));
+        QMap<QString, double> values{{"CDP", 99.0}, {"FFID", 5.0}};
+        ASSERT_TRUE(f->Wvlist(2, &values));
+        f->Close();
+        const QByteArray after = fileBytes(path);
+        ASSERT_EQ(after.size(), before.size());
+        QByteArray want = before;
+        fx::put4(want.data() + start, 21, 123456, 0);
+        fx::put4(want.data() + start + 4 * ts, 21, -7, 0);
+        fx::put4(want.data() + start + 2 * ts, 21, 99, 0);
+        fx::put4(want.data() + start + 2 * ts, 9, 5, 0);
+        for (int k = 0; k < after.size(); ++k)
+            ASSERT_EQ(after[k], want[k]) << "byte " << k + 1;
+    }
+}
+
+} // namespace
