@@ -570,8 +570,8 @@ VEMLOR_AVX2 inline void putEight(uint32_t* out, unsigned k, __m256i px)
 
 // Sixteen pixels at a time: the grey ramp spreads each index over blue,
 // green and red, any other palette is gathered from its colours.
-VEMLOR_AVX2 void paintIndicesAvx2(const uint8_t* idx, size_t n, const Palette& pal, const uint64_t* mask,
-                                  uint32_t* out)
+template <bool Grey>
+VEMLOR_AVX2 void paintAvx2(const uint8_t* idx, size_t n, const Palette& pal, const uint64_t* mask, uint32_t* out)
 {
     // Byte 4j + b of lane l: the index of pixel 4l + j for the three colour
     // bytes b, none (zero) for the alpha; hi does the same for pixels 8 on.
@@ -580,17 +580,9 @@ VEMLOR_AVX2 void paintIndicesAvx2(const uint8_t* idx, size_t n, const Palette& p
     const __m256i hi = _mm256_add_epi8(lo, _mm256_set1_epi32(0x00080808));
     const __m256i alpha = _mm256_set1_epi32((int)0xFF000000u);
     const int* colour = reinterpret_cast<const int*>(pal.colour);
-    for (size_t i = 0; i < n; i += 16) {
-        const size_t left = n - i;
-        unsigned k = left >= 16 ? 0xFFFFu : (1u << left) - 1;
-        if (mask) k &= (unsigned)(mask[i / 64] >> (i % 64));
-        if (!k) continue;
-        // idx is readable only up to n: the last few go through a copy.
-        alignas(16) uint8_t part[16] = {};
-        if (left < 16) std::memcpy(part, idx + i, left);
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(left < 16 ? part : idx + i));
+    auto sixteen = [&](__m128i v, unsigned k, uint32_t* o) VEMLOR_AVX2 {
         __m256i a, b;
-        if (pal.grey) {
+        if (Grey) {
             const __m256i both = _mm256_broadcastsi128_si256(v);
             a = _mm256_or_si256(_mm256_shuffle_epi8(both, lo), alpha);
             b = _mm256_or_si256(_mm256_shuffle_epi8(both, hi), alpha);
@@ -598,8 +590,74 @@ VEMLOR_AVX2 void paintIndicesAvx2(const uint8_t* idx, size_t n, const Palette& p
             a = _mm256_i32gather_epi32(colour, _mm256_cvtepu8_epi32(v), 4);
             b = _mm256_i32gather_epi32(colour, _mm256_cvtepu8_epi32(_mm_srli_si128(v, 8)), 4);
         }
-        putEight(out + i, k & 0xFF, a);
-        putEight(out + i + 8, k >> 8, b);
+        if (k == 0xFFFF) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), a);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 8), b);
+        } else {
+            putEight(o, k & 0xFF, a);
+            putEight(o + 8, k >> 8, b);
+        }
+    };
+    auto bits = [&](size_t i) { return mask ? (unsigned)(mask[i / 64] >> (i % 64)) & 0xFFFF : 0xFFFF; };
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
+        if (const unsigned k = bits(i)) sixteen(_mm_loadu_si128(reinterpret_cast<const __m128i*>(idx + i)), k, out + i);
+    if (i < n) {  // idx is readable only up to n: the last few through a copy
+        alignas(16) uint8_t part[16] = {};
+        std::memcpy(part, idx + i, n - i);
+        if (const unsigned k = bits(i) & ((1u << (n - i)) - 1)) sixteen(_mm_load_si128(reinterpret_cast<const __m128i*>(part)), k, out + i);
+    }
+}
+
+// A 256-entry byte table as sixteen parts of 16 entries, each in both
+// lanes, looked up by 32 indices: the byte shuffle picks the entry of every
+// part, and four rounds of blends by the index's upper bits keep its part's.
+struct Parts256 {
+    __m256i p[16];
+};
+
+VEMLOR_AVX2 inline __m256i lookup(const Parts256& t, __m256i idx)
+{
+    const __m256i low = _mm256_and_si256(idx, _mm256_set1_epi8(15));
+    __m256i r[16];
+    for (int j = 0; j < 16; ++j) r[j] = _mm256_shuffle_epi8(t.p[j], low);
+    // The blend takes the top bit of each byte: index bit 4 + s shifted there.
+    for (int s = 0, m = 16; s < 4; ++s, m /= 2) {
+        const __m256i sel = _mm256_slli_epi16(idx, 3 - s);
+        for (int j = 0; j < m / 2; ++j) r[j] = _mm256_blendv_epi8(r[2 * j], r[2 * j + 1], sel);
+    }
+    return r[0];
+}
+
+// As stepRowAvx512, 32 columns at a time.
+VEMLOR_AVX2 void stepRowAvx2(const uint8_t* a, const uint8_t* b, const uint8_t* off, size_t n, uint8_t* out)
+{
+    // pos[m] = off[255 + m] and neg[m] = off[255 - m]: a part of neg is a
+    // run of off backwards.
+    Parts256 pos, neg;
+    const __m128i reverse = _mm_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+    for (int j = 0; j < 16; ++j) {
+        pos.p[j] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(off + 255 + 16 * j)));
+        const __m128i back = _mm_loadu_si128(reinterpret_cast<const __m128i*>(off + 240 - 16 * j));
+        neg.p[j] = _mm256_broadcastsi128_si256(_mm_shuffle_epi8(back, reverse));
+    }
+    auto row = [&](const uint8_t* pa, const uint8_t* pb, uint8_t* o) VEMLOR_AVX2 {
+        const __m256i va = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pa));
+        const __m256i vb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pb));
+        const __m256i lo = _mm256_min_epu8(va, vb), d = _mm256_sub_epi8(_mm256_max_epu8(va, vb), lo);
+        // Where a equals b both tables give off[255].
+        const __m256i down = _mm256_cmpeq_epi8(lo, vb);
+        const __m256i t = _mm256_blendv_epi8(lookup(pos, d), lookup(neg, d), down);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_add_epi8(va, t));
+    };
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) row(a + i, b + i, out + i);
+    if (i < n) {  // the last few through copies
+        uint8_t pa[32] = {}, pb[32] = {}, o[32];
+        std::memcpy(pa, a + i, n - i);
+        std::memcpy(pb, b + i, n - i);
+        row(pa, pb, o);
+        std::memcpy(out + i, o, n - i);
     }
 }
 #endif
@@ -625,9 +683,15 @@ void transpose(const uint8_t* const* cols, size_t ncols, size_t n, uint8_t* out,
 void stepRow(const uint8_t* a, const uint8_t* b, const uint8_t* off, size_t n, uint8_t* out)
 {
 #if VEMLOR_X86
-    if (forms() == Forms::Avx512) {
+    switch (forms()) {
+    case Forms::Avx512:
         stepRowAvx512(a, b, off, n, out);
         return;
+    case Forms::Avx2:
+        stepRowAvx2(a, b, off, n, out);
+        return;
+    case Forms::Plain:
+        break;
     }
 #endif
     for (size_t c = 0; c < n; ++c) out[c] = (uint8_t)(a[c] + off[b[c] - a[c] + 255]);
@@ -682,7 +746,7 @@ void paintIndices(const uint8_t* idx, size_t n, const Palette& pal, const uint64
             paintColourAvx512(idx, n, pal, mask, out);
         return;
     case Forms::Avx2:
-        paintIndicesAvx2(idx, n, pal, mask, out);
+        (pal.grey ? paintAvx2<true> : paintAvx2<false>)(idx, n, pal, mask, out);
         return;
     case Forms::Plain:
         break;
