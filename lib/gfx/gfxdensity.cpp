@@ -569,7 +569,8 @@ VEMLOR_AVX2 inline void putEight(uint32_t* out, unsigned k, __m256i px)
 }
 
 // Sixteen pixels at a time: the grey ramp spreads each index over blue,
-// green and red, any other palette is gathered from its colours.
+// green and red, any other palette is looked up colour by colour (a gather
+// instruction takes twice as long on the processors measured).
 template <bool Grey>
 VEMLOR_AVX2 void paintAvx2(const uint8_t* idx, size_t n, const Palette& pal, const uint64_t* mask, uint32_t* out)
 {
@@ -579,7 +580,12 @@ VEMLOR_AVX2 void paintAvx2(const uint8_t* idx, size_t n, const Palette& pal, con
                                         6, 6, 6, -1, 7, 7, 7, -1);
     const __m256i hi = _mm256_add_epi8(lo, _mm256_set1_epi32(0x00080808));
     const __m256i alpha = _mm256_set1_epi32((int)0xFF000000u);
-    const int* colour = reinterpret_cast<const int*>(pal.colour);
+    const uint32_t* colour = pal.colour;
+    auto eight = [&](uint64_t w) VEMLOR_AVX2 {
+        return _mm256_setr_epi32((int)colour[w & 255], (int)colour[(w >> 8) & 255], (int)colour[(w >> 16) & 255],
+                                 (int)colour[(w >> 24) & 255], (int)colour[(w >> 32) & 255], (int)colour[(w >> 40) & 255],
+                                 (int)colour[(w >> 48) & 255], (int)colour[w >> 56]);
+    };
     auto sixteen = [&](__m128i v, unsigned k, uint32_t* o) VEMLOR_AVX2 {
         __m256i a, b;
         if (Grey) {
@@ -587,8 +593,8 @@ VEMLOR_AVX2 void paintAvx2(const uint8_t* idx, size_t n, const Palette& pal, con
             a = _mm256_or_si256(_mm256_shuffle_epi8(both, lo), alpha);
             b = _mm256_or_si256(_mm256_shuffle_epi8(both, hi), alpha);
         } else {
-            a = _mm256_i32gather_epi32(colour, _mm256_cvtepu8_epi32(v), 4);
-            b = _mm256_i32gather_epi32(colour, _mm256_cvtepu8_epi32(_mm_srli_si128(v, 8)), 4);
+            a = eight((uint64_t)_mm_cvtsi128_si64(v));
+            b = eight((uint64_t)_mm_extract_epi64(v, 1));
         }
         if (k == 0xFFFF) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), a);
