@@ -163,26 +163,30 @@ VEMLOR_AVX512F void colourIndexRunAvx512(const float* amp, size_t n, double gain
     colourIndexTail(amp, i, n, gain, out);
 }
 
-// The same in eight-float registers, sixteen indices a group.
+// The same in eight-float registers, sixteen indices a group. Only the
+// upper clamp is done in float, to keep the conversion to integers in
+// range: below -128 the saturations of the packing to words and then to
+// bytes give index 0 as the lower clamp would (a product below -2^31
+// converts to the most negative integer), and an infinite product fails
+// the distance test.
 VEMLOR_AVX2 void colourIndexRunAvx2Float(const float* amp, size_t n, double gain, uint8_t* out)
 {
-    const __m256 g = _mm256_set1_ps((float)gain), lo = _mm256_set1_ps(-128.0f), hi = _mm256_set1_ps(127.0f);
+    const __m256 g = _mm256_set1_ps((float)gain), hi = _mm256_set1_ps(127.0f);
     const __m256 edge = _mm256_set1_ps(0.5f - 1e-4f), absMask = _mm256_castsi256_ps(_mm256_set1_epi32(0x7FFFFFFF));
     const __m256i mid = _mm256_set1_epi16(128);
     size_t i = 0;
     for (; i + 16 <= n; i += 16) {
         __m256i r[2];
-        int odd = 0;
+        __m256 odd[2];
         for (int h = 0; h < 2; ++h) {
             const __m256 p = _mm256_mul_ps(_mm256_loadu_ps(amp + i + 8 * h), g);
-            // max and min return their second operand when one is NaN.
-            const __m256 c = _mm256_min_ps(hi, _mm256_max_ps(lo, p));
+            // min returns its second operand when one is NaN.
+            const __m256 c = _mm256_min_ps(hi, p);
             const __m256 v = _mm256_round_ps(c, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-            const __m256 d = _mm256_and_ps(_mm256_sub_ps(c, v), absMask);
-            odd |= _mm256_movemask_ps(_mm256_cmp_ps(d, edge, _CMP_NLE_UQ));
+            odd[h] = _mm256_cmp_ps(_mm256_and_ps(_mm256_sub_ps(c, v), absMask), edge, _CMP_NLE_UQ);
             r[h] = _mm256_cvtps_epi32(v);
         }
-        if (odd) {
+        if (_mm256_movemask_ps(_mm256_or_ps(odd[0], odd[1]))) {
             colourIndexTail(amp, i, i + 16, gain, out);
             continue;
         }

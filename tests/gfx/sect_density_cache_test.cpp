@@ -389,7 +389,7 @@ TEST(DensityKernels, IndexRunEqualsTheScalarRule)
 {
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> u(0, 1);
-    const double gains[] = {128, 1.0, 0.1, 1e-3, 255.0 / 3, 1e6, 1e-31, 1e31, -40, 0,
+    const double gains[] = {128, 1.0, 0.1, 1e-3, 255.0 / 3, 1e6, 1e20, 1e-31, 1e31, -40, 0,
                             std::numeric_limits<double>::infinity(), std::nan("")};
     std::vector<float> amp(4099);
     std::vector<uint8_t> out(amp.size());
