@@ -130,10 +130,11 @@ void colourIndexRunSse2(const float* amp, size_t n, double gain, uint8_t* out)
     }
     colourIndexTail(amp, i, n, gain, out);
 }
-// Indices in float, where that gives the indices of the products in double: the two products differ by less than 2e-5 while the
-// index is not saturated (|amp * gain| <= 130), so they round alike unless
-// the float one lies within 1e-4 of a half; such a group (rare), or one
-// holding NaN, is done in double. Clamped to -128 .. 127 first, which
+// Indices in float, where that gives the indices of the products in
+// double: the two products differ by less than 2e-5 while the index is not
+// saturated (|amp * gain| <= 130), so they round alike unless the float one
+// lies within 1e-4 of a half; such a group (rare), or one holding NaN, is
+// done in double. Clamped to -128 .. 127 first, which
 // saturates at the same indices as the clamps of the scalar rule, the
 // rounded value plus 128 is the index. Gains too large or too small for a
 // float are done in double throughout (floatGain).
@@ -549,7 +550,8 @@ VEMLOR_AVX2 void pickColumnsAvx2(const uint8_t* row, const PickChunk* chunks, co
         const PickChunk& c = chunks[k];
         __m256i s[4];
         for (int j = 0; j < 4; ++j)
-            s[j] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base + 16 * j)));
+            s[j] = _mm256_broadcastsi128_si256(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + c.base + 16 * j)));
         for (int h = 0; h < 2; ++h) {
             const uint32_t m = (uint32_t)(c.mask >> (32 * h));
             if (!m) continue;
@@ -587,8 +589,8 @@ VEMLOR_AVX2 void paintAvx2(const uint8_t* idx, size_t n, const Palette& pal, con
     const uint32_t* colour = pal.colour;
     auto eight = [&](uint64_t w) VEMLOR_AVX2 {
         return _mm256_setr_epi32((int)colour[w & 255], (int)colour[(w >> 8) & 255], (int)colour[(w >> 16) & 255],
-                                 (int)colour[(w >> 24) & 255], (int)colour[(w >> 32) & 255], (int)colour[(w >> 40) & 255],
-                                 (int)colour[(w >> 48) & 255], (int)colour[w >> 56]);
+                                 (int)colour[(w >> 24) & 255], (int)colour[(w >> 32) & 255],
+                                 (int)colour[(w >> 40) & 255], (int)colour[(w >> 48) & 255], (int)colour[w >> 56]);
     };
     auto sixteen = [&](__m128i v, unsigned k, uint32_t* o) VEMLOR_AVX2 {
         __m256i a, b;
@@ -615,7 +617,8 @@ VEMLOR_AVX2 void paintAvx2(const uint8_t* idx, size_t n, const Palette& pal, con
     if (i < n) {  // idx is readable only up to n: the last few through a copy
         alignas(16) uint8_t part[16] = {};
         std::memcpy(part, idx + i, n - i);
-        if (const unsigned k = bits(i) & ((1u << (n - i)) - 1)) sixteen(_mm_load_si128(reinterpret_cast<const __m128i*>(part)), k, out + i);
+        if (const unsigned k = bits(i) & ((1u << (n - i)) - 1))
+            sixteen(_mm_load_si128(reinterpret_cast<const __m128i*>(part)), k, out + i);
     }
 }
 

@@ -2,7 +2,8 @@
 // with Draw2ColorTraceTB (itself checked against the literal stepping), on
 // random geometries: trace spacings from a fraction of a pixel to many
 // pixels, zoomed in and out in time, reversed axes, canvas offsets, trims,
-// traces without header, with delays, short or holding NaN.
+// traces without header, with delays, short or holding NaN; in every form
+// of the sweep's kernels this processor has.
 #include "gfx_testutil.h"
 #include "gfxobjseissect.h"
 #include "gfxsrcseis.h"
@@ -105,7 +106,10 @@ TEST(DensityPass, MatchesTheBandsDrawnOneByOne)
     QList<unsigned int> colours;
     for (unsigned i = 0; i < 256; ++i) colours.append(0xFF000000u | (i << 16) | ((255 - i) << 8) | (i * 7 % 256));
     int drawn = 0;
+    const std::vector<density::Forms> forms = densityForms();
     for (int it = 0; it < 300; ++it) {
+        const density::Forms f = forms[(size_t)it % forms.size()];
+        density::forceForms(f);
         RandomSrc src;
         const int nt = 2 + (int)(u(rng) * (it % 4 == 0 ? 400 : 60));  // one trace takes its own path
         const int ns = 1 + (int)(u(rng) * 300);
@@ -164,9 +168,11 @@ TEST(DensityPass, MatchesTheBandsDrawnOneByOne)
         ref.SetPalette(it % 2 ? colours : QList<unsigned int>());
         place(sect, ref);
         bandsOneByOne(sect, src, ref, gc * 128.0);
-        ASSERT_EQ(differences(fast.Image(), ref.Image()), 0) << "case " << it;
+        ASSERT_EQ(differences(fast.Image(), ref.Image()), 0)
+            << "case " << it << ", " << density::formsName(f) << " forms";
         drawn += !nonWhite(ref.Image()).empty();
     }
+    density::forcePlain(false);
     EXPECT_GT(drawn, 200) << "most cases draw something";
 }
 
@@ -183,34 +189,38 @@ TEST(DensityPass, DenseTracesAndAOneRowMap)
         {40, 300, 2.5, 0.01},    // every sample on row 0
         {40, 2, 6, 3000},        // two samples, segments taller than the canvas
     };
-    for (const Case& c : cases) {
-        RandomSrc src;
-        src.setShape(c.traces, c.samples, 0.004);
-        src.traces.resize((size_t)c.traces);
-        std::mt19937 rng(c.traces);
-        std::uniform_real_distribution<float> a(-1, 1);
-        for (Trace& tr : src.traces) {
-            tr.hdr.assign(240, 0);
-            tr.smp.resize((size_t)c.samples);
-            for (float& v : tr.smp) v = a(rng);
+    for (const Case& c : cases)
+        for (density::Forms f : densityForms()) {
+            density::forceForms(f);
+            RandomSrc src;
+            src.setShape(c.traces, c.samples, 0.004);
+            src.traces.resize((size_t)c.traces);
+            std::mt19937 rng(c.traces);
+            std::uniform_real_distribution<float> a(-1, 1);
+            for (Trace& tr : src.traces) {
+                tr.hdr.assign(240, 0);
+                tr.smp.resize((size_t)c.samples);
+                for (float& v : tr.smp) v = a(rng);
+            }
+            Gfx fast, ref;
+            bind(fast, 0, 0, 220, 120);
+            bind(ref, 0, 0, 220, 120);
+            GfxObjSeisSect sect;
+            sect.setSrc(&src);
+            sect.setDispWig(false);
+            sect.setDispCol(true);
+            sect.setX1(0), sect.setX2(c.traces - 1), sect.setXs(c.xs);
+            sect.setY1(0), sect.setY2(c.samples * 0.004), sect.setYs(c.ys);
+            place(sect, fast);
+            sect.DoPreset();
+            sect.DoDraw();
+            place(sect, ref);
+            bandsOneByOne(sect, src, ref, 128.0);
+            EXPECT_EQ(differences(fast.Image(), ref.Image()), 0)
+                << c.traces << " " << c.xs << " " << c.ys << ", " << density::formsName(f) << " forms";
+            EXPECT_FALSE(nonWhite(fast.Image()).empty()) << c.traces << " " << c.xs << " " << c.ys;
         }
-        Gfx fast, ref;
-        bind(fast, 0, 0, 220, 120);
-        bind(ref, 0, 0, 220, 120);
-        GfxObjSeisSect sect;
-        sect.setSrc(&src);
-        sect.setDispWig(false);
-        sect.setDispCol(true);
-        sect.setX1(0), sect.setX2(c.traces - 1), sect.setXs(c.xs);
-        sect.setY1(0), sect.setY2(c.samples * 0.004), sect.setYs(c.ys);
-        place(sect, fast);
-        sect.DoPreset();
-        sect.DoDraw();
-        place(sect, ref);
-        bandsOneByOne(sect, src, ref, 128.0);
-        EXPECT_EQ(differences(fast.Image(), ref.Image()), 0) << c.traces << " " << c.xs << " " << c.ys;
-        EXPECT_FALSE(nonWhite(fast.Image()).empty()) << c.traces << " " << c.xs << " " << c.ys;
-    }
+    density::forcePlain(false);
 }
 
 }  // namespace

@@ -112,15 +112,6 @@ void reference(GfxObjSeisSect& sect, VarSrc& s, Gfx& g, const QList<unsigned int
     paint(twin, g);
 }
 
-// Every form of the kernels this processor has, plain first.
-std::vector<density::Forms> formsHere()
-{
-    std::vector<density::Forms> f;
-    for (density::Forms g : {density::Forms::Plain, density::Forms::Avx2, density::Forms::Avx512})
-        if (g <= density::widestForms()) f.push_back(g);
-    return f;
-}
-
 void randomTraces(VarSrc& src, std::mt19937& rng, int nt, int ns)
 {
     std::uniform_real_distribution<double> u(0, 1);
@@ -144,7 +135,7 @@ TEST(DensityCache, EveryPaintOfALivingSectionEqualsAFreshDrawing)
     std::mt19937 rng(21);
     std::uniform_real_distribution<double> u(0, 1);
     int paints = 0, drawn = 0, reused = 0;
-    const std::vector<density::Forms> forms = formsHere();
+    const std::vector<density::Forms> forms = densityForms();
     for (int it = 0; it < 60; ++it) {
         density::forceForms(forms[(size_t)it % forms.size()]);
         VarSrc src;
@@ -412,11 +403,12 @@ TEST(DensityKernels, IndexRunEqualsTheScalarRule)
                     amp[i] = (float)((u(rng) * 2 - 1) * std::exp(u(rng) * 10 - 5));
                 }
             }
-            for (density::Forms f : formsHere()) {
+            for (density::Forms f : densityForms()) {
                 density::forceForms(f);
                 colourIndexRun(amp.data(), amp.size(), gain, out.data());
                 for (size_t i = 0; i < amp.size(); ++i)
-                    ASSERT_EQ(out[i], colourIndex(amp[i], gain)) << amp[i] << " at " << gain << " " << density::formsName(f);
+                    ASSERT_EQ(out[i], colourIndex(amp[i], gain))
+                        << amp[i] << " at " << gain << " in the " << density::formsName(f) << " forms";
             }
         }
     density::forcePlain(false);
@@ -430,7 +422,7 @@ void expectEveryFormGivesThePlainResult(const char* what, Run run)
 {
     density::forcePlain(true);
     const auto plain = run();
-    for (density::Forms f : formsHere()) {
+    for (density::Forms f : densityForms()) {
         if (f == density::Forms::Plain) continue;
         density::forceForms(f);
         ASSERT_EQ(run(), plain) << what << " in the " << density::formsName(f) << " forms";
@@ -442,7 +434,7 @@ void expectEveryFormGivesThePlainResult(const char* what, Run run)
 // random input.
 TEST(DensityKernels, VectorFormsEqualThePlainOnes)
 {
-    if (formsHere().size() < 2) GTEST_SKIP() << "no vector forms on this CPU";
+    if (densityForms().size() < 2) GTEST_SKIP() << "no vector forms on this CPU";
     std::mt19937 rng(8);
     std::uniform_int_distribution<int> byte(0, 255);
     for (int round = 0; round < 50; ++round) {
