@@ -35,9 +35,9 @@ namespace density {
 // The vector kernels below (and colourIndexRun) come in forms for several
 // instruction sets, chosen at run time from what the processor has: Avx512
 // needs AVX-512 with VBMI, Avx2 needs AVX2, Plain runs anywhere (with SSE2,
-// which every x86-64 has, for colourIndexRun). Tests and benchmarks force
-// narrower forms, so that every form can be compared and timed on a
-// processor that has the widest.
+// which every x86-64 has, for colourIndexRun, and for the transpose unless
+// forced). Tests and benchmarks force narrower forms, so that every form
+// can be compared and timed on a processor that has the widest.
 enum class Forms { Plain, Avx2, Avx512 };
 
 // The widest forms this processor runs.
