@@ -106,10 +106,7 @@ TEST(DensityPass, MatchesTheBandsDrawnOneByOne)
     QList<unsigned int> colours;
     for (unsigned i = 0; i < 256; ++i) colours.append(0xFF000000u | (i << 16) | ((255 - i) << 8) | (i * 7 % 256));
     int drawn = 0;
-    const std::vector<density::Forms> forms = densityForms();
     for (int it = 0; it < 300; ++it) {
-        const density::Forms f = forms[(size_t)it % forms.size()];
-        density::forceForms(f);
         RandomSrc src;
         const int nt = 2 + (int)(u(rng) * (it % 4 == 0 ? 400 : 60));  // one trace takes its own path
         const int ns = 1 + (int)(u(rng) * 300);
@@ -127,15 +124,16 @@ TEST(DensityPass, MatchesTheBandsDrawnOneByOne)
             if (!tr.smp.empty() && u(rng) < 0.1) tr.smp[(size_t)(u(rng) * tr.smp.size())] = nan;
         }
 
-        Gfx fast, ref;
+        Gfx ref;
         const int ox = (int)(u(rng) * 20) - 10, oy = (int)(u(rng) * 20) - 10;
         const int w = 20 + (int)(u(rng) * 200), h = 10 + (int)(u(rng) * 150);
-        bind(fast, ox, oy, w, h);
         bind(ref, ox, oy, w, h);
-        if (it % 3 == 0) {
-            const int x1 = ox + (int)(u(rng) * w), x2 = ox + (int)(u(rng) * w);
-            const int y1 = oy + (int)(u(rng) * h), y2 = oy + (int)(u(rng) * h);
-            fast.SetTrim(x1, x2, y1, y2), ref.SetTrim(x1, x2, y1, y2);
+        const bool trim = it % 3 == 0;
+        int trimBox[4] = {};
+        if (trim) {
+            trimBox[0] = ox + (int)(u(rng) * w), trimBox[1] = ox + (int)(u(rng) * w);
+            trimBox[2] = oy + (int)(u(rng) * h), trimBox[3] = oy + (int)(u(rng) * h);
+            ref.SetTrim(trimBox[0], trimBox[1], trimBox[2], trimBox[3]);
         }
 
         GfxObjSeisSect sect;
@@ -162,17 +160,29 @@ TEST(DensityPass, MatchesTheBandsDrawnOneByOne)
         sect.setYo(u(rng) * 20 - 5);
         sect.pxScaleX = sect.pxScaleY = 1.0;
 
-        place(sect, fast);
-        sect.DoPreset();
-        sect.DoDraw();
+        // The same section in every form of the kernels, each on a canvas
+        // of its own and from indices converted anew.
+        std::vector<QImage> drawings;
+        for (density::Forms f : densityForms()) {
+            density::forceForms(f);
+            src.Invalidate();
+            Gfx fast;
+            bind(fast, ox, oy, w, h);
+            if (trim) fast.SetTrim(trimBox[0], trimBox[1], trimBox[2], trimBox[3]);
+            place(sect, fast);
+            sect.DoPreset();
+            sect.DoDraw();
+            drawings.push_back(fast.Image().copy());
+        }
+        density::forcePlain(false);
         ref.SetPalette(it % 2 ? colours : QList<unsigned int>());
         place(sect, ref);
         bandsOneByOne(sect, src, ref, gc * 128.0);
-        ASSERT_EQ(differences(fast.Image(), ref.Image()), 0)
-            << "case " << it << ", " << density::formsName(f) << " forms";
+        for (size_t k = 0; k < drawings.size(); ++k)
+            ASSERT_EQ(differences(drawings[k], ref.Image()), 0)
+                << "case " << it << ", " << density::formsName(densityForms()[k]) << " forms";
         drawn += !nonWhite(ref.Image()).empty();
     }
-    density::forcePlain(false);
     EXPECT_GT(drawn, 200) << "most cases draw something";
 }
 

@@ -135,9 +135,15 @@ TEST(DensityCache, EveryPaintOfALivingSectionEqualsAFreshDrawing)
     std::mt19937 rng(21);
     std::uniform_real_distribution<double> u(0, 1);
     int paints = 0, drawn = 0, reused = 0;
-    const std::vector<density::Forms> forms = densityForms();
-    for (int it = 0; it < 60; ++it) {
-        density::forceForms(forms[(size_t)it % forms.size()]);
+    // A quarter of the sections in the plain forms, the others in turn in
+    // each vector form, 45 of them a form.
+    std::vector<density::Forms> vectorForms = densityForms();
+    vectorForms.erase(vectorForms.begin());
+    const int sections = 60 * (int)std::max<size_t>(vectorForms.size(), 1);
+    size_t turn = 0;
+    for (int it = 0; it < sections; ++it) {
+        const bool plain = it % 4 == 3 || vectorForms.empty();
+        density::forceForms(plain ? density::Forms::Plain : vectorForms[turn++ % vectorForms.size()]);
         VarSrc src;
         const int nt = 2 + (int)(u(rng) * (it % 3 == 0 ? 600 : 80)), ns = 2 + (int)(u(rng) * 250);
         randomTraces(src, rng, nt, ns);
@@ -218,7 +224,7 @@ TEST(DensityCache, EveryPaintOfALivingSectionEqualsAFreshDrawing)
         }
     }
     density::forcePlain(false);
-    EXPECT_EQ(paints, 60 * 12);
+    EXPECT_EQ(paints, sections * 12);
     EXPECT_GT(drawn, paints / 2);
     EXPECT_GT(reused, paints / 4) << "repaints convert no trace";
 }
