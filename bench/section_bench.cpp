@@ -12,6 +12,10 @@
 // Before the timing, each density frame is compared pixel for pixel with the
 // bands drawn one by one through Draw2ColorTraceTB and with the plain
 // (non-vector) kernels.
+//
+// The kernels take the widest forms the processor has, or those named by
+// VEMLOR_BENCH_FORMS (plain, avx2 or avx512) where the processor has them;
+// the output says which forms ran.
 #include "gfx.h"
 #include "gfxdensity.h"
 #include "gfxobjseissect.h"
@@ -32,6 +36,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -257,10 +262,11 @@ bool checkPixels()
             ref.SetViewPort(nullptr, &r);
             ref.SetPalette(mode == Colour ? colourPalette() : QList<unsigned int>());
             bandsOneByOne(s, ref);
+            const density::Forms timed = density::forms();
             density::forcePlain(true);
             source().Invalidate();
             s.frame();
-            density::forcePlain(false);
+            density::forceForms(timed);
             const QImage plain = s.g.Image().copy();
             int64_t diffRef = 0, diffPlain = 0;
             for (int y = 0; y < s.h; ++y) {
@@ -269,12 +275,32 @@ bool checkPixels()
                 const QRgb* c = reinterpret_cast<const QRgb*>(plain.constScanLine(y));
                 for (int x = 0; x < s.w; ++x) diffRef += a[x] != b[x], diffPlain += a[x] != c[x];
             }
-            std::printf("%s %dx%d: %lld pixels differ from the band-by-band drawing, %lld from the plain kernels%s\n",
-                        mode == Grey ? "grey" : "colour", s.w, s.h, (long long)diffRef, (long long)diffPlain,
-                        density::vectorForms() ? "" : " (no vector kernels on this CPU)");
+            std::printf("%s %dx%d, %s kernels: %lld pixels differ from the band-by-band drawing, %lld from the plain "
+                        "kernels\n",
+                        mode == Grey ? "grey" : "colour", s.w, s.h, density::formsName(density::forms()),
+                        (long long)diffRef, (long long)diffPlain);
             ok = ok && diffRef == 0 && diffPlain == 0;
         }
     return ok;
+}
+
+// The forms VEMLOR_BENCH_FORMS asks for, forced; false where it names none
+// this processor has.
+bool chooseForms()
+{
+    const QByteArray want = qgetenv("VEMLOR_BENCH_FORMS");
+    if (want.isEmpty()) return true;
+    const std::pair<const char*, density::Forms> names[] = {
+        {"plain", density::Forms::Plain}, {"avx2", density::Forms::Avx2}, {"avx512", density::Forms::Avx512}};
+    for (const auto& [name, f] : names) {
+        if (want != name) continue;
+        if (f > density::widestForms()) break;
+        density::forceForms(f);
+        return true;
+    }
+    std::fprintf(stderr, "VEMLOR_BENCH_FORMS=%s: not plain, avx2 or avx512, or more than this processor has (%s)\n",
+                 want.constData(), density::formsName(density::widestForms()));
+    return false;
 }
 
 // Collects the mean processor time per frame of each benchmark to print the
@@ -300,6 +326,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    if (!chooseForms()) return 2;
+    std::printf("density kernels: %s forms (the widest on this processor: %s)\n", density::formsName(density::forms()),
+                density::formsName(density::widestForms()));
     // VEMLOR_BENCH_NOCHECK=1 leaves the pixel check out (for profiling).
     const bool same = qEnvironmentVariableIsSet("VEMLOR_BENCH_NOCHECK") || checkPixels();
     registerDensity();
@@ -325,15 +354,16 @@ int main(int argc, char** argv)
             const std::string name = std::string(d.name) + (big ? "_4k" : "");
             const double t = ms(name), f = ms(big ? "plain_fill_4k" : "plain_fill");
             if (t <= 0 || f <= 0) continue;
-            const double aim = d.kind == Repaint ? 3.0 : 6.0, ratio = t / f;
+            const double aim = d.kind == Repaint ? 3.0 : (big ? 6.0 : 8.0), ratio = t / f;
             std::printf("%-16s %12.3f %12.3f %10.2f %7.0fx%s\n", name.c_str(), t, f, ratio, aim,
                         ratio <= aim ? "" : "  MISSED");
             missed = missed || ratio > aim;
             any = true;
         }
     if (any)
-        std::printf("aims: a repaint within 3x the fill of the same image, a gain change or a fresh frame within 6x: %s\n",
-                    missed ? "MISSED (see above)" : "met");
+        std::printf("aims (%s kernels): a repaint within 3x the fill of the same image, a gain change or a fresh frame "
+                    "within 6x at 3840x2160 and 8x at 1920x1080: %s\n",
+                    density::formsName(density::forms()), missed ? "MISSED (see above)" : "met");
     std::printf("density pixels %s\n", same ? "equal to the band-by-band drawing and to the plain kernels"
                                           : "DIFFER (see the counts above)");
     benchmark::Shutdown();

@@ -31,8 +31,28 @@ inline int colourIndex(float amp, double gain)
 const uint8_t kMissingIndex = 128;
 
 namespace density {
-bool plainForms();
-}
+
+// The vector kernels below (and colourIndexRun) come in forms for several
+// instruction sets, chosen at run time from what the processor has: Avx512
+// needs AVX-512 with VBMI, Avx2 needs AVX2, Plain runs anywhere (with SSE2,
+// which every x86-64 has, for colourIndexRun, and for the transpose unless
+// forced). Tests and benchmarks force narrower forms, so that every form
+// can be compared and timed on a processor that has the widest.
+enum class Forms { Plain, Avx2, Avx512 };
+
+// The widest forms this processor runs.
+Forms widestForms();
+// Later calls take forms no wider than `widest` (nor than the processor
+// has); Forms::Avx512, the default, leaves each call the widest it can take.
+void forceForms(Forms widest);
+// forceForms(Forms::Plain), or back to the default.
+void forcePlain(bool plain);
+// The forms the calls take now, and a name for them ("plain", "AVX2",
+// "AVX-512 VBMI").
+Forms forms();
+const char* formsName(Forms f);
+
+}  // namespace density
 
 // colourIndex of amp[0 .. n-1] into out, several at a time where the CPU can.
 void colourIndexRun(const float* amp, size_t n, double gain, uint8_t* out);
@@ -110,12 +130,7 @@ private:
 
 namespace density {
 
-// Kernels of the sweep, each in a plain and (where the CPU has them) a vector
-// form chosen once at run time; forcePlain(true) makes every call take the
-// plain form (tests compare the two).
-void forcePlain(bool plain);
-bool plainForms();
-bool vectorForms();
+// Kernels of the sweep, each in the forms above.
 
 // Columns cols[0 .. ncols-1] of n bytes each (ncols a multiple of 16),
 // transposed: out[e * stride + c] = cols[c][e].
@@ -127,7 +142,9 @@ void stepRow(const uint8_t* a, const uint8_t* b, const uint8_t* off, size_t n, u
 
 // The one-column pixels of one row, 64 columns at a time: chunk k puts
 // row[base + perm[64k + i]] on column out + i for every bit i of its mask
-// (perm entries below 64). row must be readable 64 bytes past every base.
+// (perm entries below 64); the columns outside the mask keep their bytes.
+// row must be readable 64 bytes past every base, and out readable and
+// writable 64 bytes past every chunk's out.
 struct PickChunk {
     int64_t out, base;
     uint64_t mask;

@@ -2,7 +2,8 @@
 // with Draw2ColorTraceTB (itself checked against the literal stepping), on
 // random geometries: trace spacings from a fraction of a pixel to many
 // pixels, zoomed in and out in time, reversed axes, canvas offsets, trims,
-// traces without header, with delays, short or holding NaN.
+// traces without header, with delays, short or holding NaN; in every form
+// of the sweep's kernels this processor has.
 #include "gfx_testutil.h"
 #include "gfxobjseissect.h"
 #include "gfxsrcseis.h"
@@ -123,15 +124,16 @@ TEST(DensityPass, MatchesTheBandsDrawnOneByOne)
             if (!tr.smp.empty() && u(rng) < 0.1) tr.smp[(size_t)(u(rng) * tr.smp.size())] = nan;
         }
 
-        Gfx fast, ref;
+        Gfx ref;
         const int ox = (int)(u(rng) * 20) - 10, oy = (int)(u(rng) * 20) - 10;
         const int w = 20 + (int)(u(rng) * 200), h = 10 + (int)(u(rng) * 150);
-        bind(fast, ox, oy, w, h);
         bind(ref, ox, oy, w, h);
-        if (it % 3 == 0) {
-            const int x1 = ox + (int)(u(rng) * w), x2 = ox + (int)(u(rng) * w);
-            const int y1 = oy + (int)(u(rng) * h), y2 = oy + (int)(u(rng) * h);
-            fast.SetTrim(x1, x2, y1, y2), ref.SetTrim(x1, x2, y1, y2);
+        const bool trim = it % 3 == 0;
+        int trimBox[4] = {};
+        if (trim) {
+            trimBox[0] = ox + (int)(u(rng) * w), trimBox[1] = ox + (int)(u(rng) * w);
+            trimBox[2] = oy + (int)(u(rng) * h), trimBox[3] = oy + (int)(u(rng) * h);
+            ref.SetTrim(trimBox[0], trimBox[1], trimBox[2], trimBox[3]);
         }
 
         GfxObjSeisSect sect;
@@ -158,13 +160,27 @@ TEST(DensityPass, MatchesTheBandsDrawnOneByOne)
         sect.setYo(u(rng) * 20 - 5);
         sect.pxScaleX = sect.pxScaleY = 1.0;
 
-        place(sect, fast);
-        sect.DoPreset();
-        sect.DoDraw();
+        // The same section in every form of the kernels, each on a canvas
+        // of its own and from indices converted anew.
+        std::vector<QImage> drawings;
+        for (density::Forms f : densityForms()) {
+            density::forceForms(f);
+            src.Invalidate();
+            Gfx fast;
+            bind(fast, ox, oy, w, h);
+            if (trim) fast.SetTrim(trimBox[0], trimBox[1], trimBox[2], trimBox[3]);
+            place(sect, fast);
+            sect.DoPreset();
+            sect.DoDraw();
+            drawings.push_back(fast.Image().copy());
+        }
+        density::forcePlain(false);
         ref.SetPalette(it % 2 ? colours : QList<unsigned int>());
         place(sect, ref);
         bandsOneByOne(sect, src, ref, gc * 128.0);
-        ASSERT_EQ(differences(fast.Image(), ref.Image()), 0) << "case " << it;
+        for (size_t k = 0; k < drawings.size(); ++k)
+            ASSERT_EQ(differences(drawings[k], ref.Image()), 0)
+                << "case " << it << ", " << density::formsName(densityForms()[k]) << " forms";
         drawn += !nonWhite(ref.Image()).empty();
     }
     EXPECT_GT(drawn, 200) << "most cases draw something";
@@ -183,34 +199,38 @@ TEST(DensityPass, DenseTracesAndAOneRowMap)
         {40, 300, 2.5, 0.01},    // every sample on row 0
         {40, 2, 6, 3000},        // two samples, segments taller than the canvas
     };
-    for (const Case& c : cases) {
-        RandomSrc src;
-        src.setShape(c.traces, c.samples, 0.004);
-        src.traces.resize((size_t)c.traces);
-        std::mt19937 rng(c.traces);
-        std::uniform_real_distribution<float> a(-1, 1);
-        for (Trace& tr : src.traces) {
-            tr.hdr.assign(240, 0);
-            tr.smp.resize((size_t)c.samples);
-            for (float& v : tr.smp) v = a(rng);
+    for (const Case& c : cases)
+        for (density::Forms f : densityForms()) {
+            density::forceForms(f);
+            RandomSrc src;
+            src.setShape(c.traces, c.samples, 0.004);
+            src.traces.resize((size_t)c.traces);
+            std::mt19937 rng(c.traces);
+            std::uniform_real_distribution<float> a(-1, 1);
+            for (Trace& tr : src.traces) {
+                tr.hdr.assign(240, 0);
+                tr.smp.resize((size_t)c.samples);
+                for (float& v : tr.smp) v = a(rng);
+            }
+            Gfx fast, ref;
+            bind(fast, 0, 0, 220, 120);
+            bind(ref, 0, 0, 220, 120);
+            GfxObjSeisSect sect;
+            sect.setSrc(&src);
+            sect.setDispWig(false);
+            sect.setDispCol(true);
+            sect.setX1(0), sect.setX2(c.traces - 1), sect.setXs(c.xs);
+            sect.setY1(0), sect.setY2(c.samples * 0.004), sect.setYs(c.ys);
+            place(sect, fast);
+            sect.DoPreset();
+            sect.DoDraw();
+            place(sect, ref);
+            bandsOneByOne(sect, src, ref, 128.0);
+            EXPECT_EQ(differences(fast.Image(), ref.Image()), 0)
+                << c.traces << " " << c.xs << " " << c.ys << ", " << density::formsName(f) << " forms";
+            EXPECT_FALSE(nonWhite(fast.Image()).empty()) << c.traces << " " << c.xs << " " << c.ys;
         }
-        Gfx fast, ref;
-        bind(fast, 0, 0, 220, 120);
-        bind(ref, 0, 0, 220, 120);
-        GfxObjSeisSect sect;
-        sect.setSrc(&src);
-        sect.setDispWig(false);
-        sect.setDispCol(true);
-        sect.setX1(0), sect.setX2(c.traces - 1), sect.setXs(c.xs);
-        sect.setY1(0), sect.setY2(c.samples * 0.004), sect.setYs(c.ys);
-        place(sect, fast);
-        sect.DoPreset();
-        sect.DoDraw();
-        place(sect, ref);
-        bandsOneByOne(sect, src, ref, 128.0);
-        EXPECT_EQ(differences(fast.Image(), ref.Image()), 0) << c.traces << " " << c.xs << " " << c.ys;
-        EXPECT_FALSE(nonWhite(fast.Image()).empty()) << c.traces << " " << c.xs << " " << c.ys;
-    }
+    density::forcePlain(false);
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // Shared by the canvas, view, source and section tests: a Qt application for
-// fonts and widgets, canvases bound to a rectangle without a target, and
-// pixel sets to compare pictures.
+// fonts and widgets, canvases bound to a rectangle without a target, pixel
+// sets to compare pictures, and the forms of the density kernels to try.
 #ifndef VEMLOR_GFX_TESTUTIL_H
 #define VEMLOR_GFX_TESTUTIL_H
 
 #include "gfx.h"
+#include "gfxdensity.h"
 #include "vemlortest.h"
 
 #include <QFile>
@@ -23,6 +24,15 @@
 namespace gfxtest {
 
 using Pixels = std::set<std::pair<int, int>>;
+
+// Every form of the density kernels this processor has, plain first.
+inline std::vector<density::Forms> densityForms()
+{
+    std::vector<density::Forms> f;
+    for (density::Forms g : {density::Forms::Plain, density::Forms::Avx2, density::Forms::Avx512})
+        if (g <= density::widestForms()) f.push_back(g);
+    return f;
+}
 
 // Binds g to the rectangle (x, y, w, h) of a paint without a target.
 inline void bind(Gfx& g, int x, int y, int w, int h)

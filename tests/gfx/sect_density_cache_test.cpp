@@ -126,8 +126,8 @@ void randomTraces(VarSrc& src, std::mt19937& rng, int nt, int ns)
 }
 
 // One section object painted again and again while its world changes as a
-// user's would; each paint against a fresh band-by-band drawing, with the
-// vector kernels and with the plain ones.
+// user's would; each paint against a fresh band-by-band drawing, with every
+// form of the kernels.
 TEST(DensityCache, EveryPaintOfALivingSectionEqualsAFreshDrawing)
 {
     QList<unsigned int> colours;
@@ -135,8 +135,15 @@ TEST(DensityCache, EveryPaintOfALivingSectionEqualsAFreshDrawing)
     std::mt19937 rng(21);
     std::uniform_real_distribution<double> u(0, 1);
     int paints = 0, drawn = 0, reused = 0;
-    for (int it = 0; it < 60; ++it) {
-        density::forcePlain(it % 4 == 3);
+    // A quarter of the sections in the plain forms, the others in turn in
+    // each vector form, 45 of them a form.
+    std::vector<density::Forms> vectorForms = densityForms();
+    vectorForms.erase(vectorForms.begin());
+    const int sections = 60 * (int)std::max<size_t>(vectorForms.size(), 1);
+    size_t turn = 0;
+    for (int it = 0; it < sections; ++it) {
+        const bool plain = it % 4 == 3 || vectorForms.empty();
+        density::forceForms(plain ? density::Forms::Plain : vectorForms[turn++ % vectorForms.size()]);
         VarSrc src;
         const int nt = 2 + (int)(u(rng) * (it % 3 == 0 ? 600 : 80)), ns = 2 + (int)(u(rng) * 250);
         randomTraces(src, rng, nt, ns);
@@ -217,7 +224,7 @@ TEST(DensityCache, EveryPaintOfALivingSectionEqualsAFreshDrawing)
         }
     }
     density::forcePlain(false);
-    EXPECT_EQ(paints, 60 * 12);
+    EXPECT_EQ(paints, sections * 12);
     EXPECT_GT(drawn, paints / 2);
     EXPECT_GT(reused, paints / 4) << "repaints convert no trace";
 }
@@ -379,7 +386,7 @@ TEST(DensityKernels, IndexRunEqualsTheScalarRule)
 {
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> u(0, 1);
-    const double gains[] = {128, 1.0, 0.1, 1e-3, 255.0 / 3, 1e6, 1e-31, 1e31, -40, 0,
+    const double gains[] = {128, 1.0, 0.1, 1e-3, 255.0 / 3, 1e6, 1e20, 1e-31, 1e31, -40, 0,
                             std::numeric_limits<double>::infinity(), std::nan("")};
     std::vector<float> amp(4099);
     std::vector<uint8_t> out(amp.size());
@@ -402,21 +409,38 @@ TEST(DensityKernels, IndexRunEqualsTheScalarRule)
                     amp[i] = (float)((u(rng) * 2 - 1) * std::exp(u(rng) * 10 - 5));
                 }
             }
-            for (bool plain : {false, true}) {
-                density::forcePlain(plain);
+            for (density::Forms f : densityForms()) {
+                density::forceForms(f);
                 colourIndexRun(amp.data(), amp.size(), gain, out.data());
                 for (size_t i = 0; i < amp.size(); ++i)
-                    ASSERT_EQ(out[i], colourIndex(amp[i], gain)) << amp[i] << " at " << gain << " plain " << plain;
+                    ASSERT_EQ(out[i], colourIndex(amp[i], gain))
+                        << amp[i] << " at " << gain << " in the " << density::formsName(f) << " forms";
             }
         }
     density::forcePlain(false);
     EXPECT_GT(halves, 10000);
 }
 
-// The sweep's kernels against their plain forms on random input.
+// The result of run() (a vector) in every vector form this processor has
+// equals the plain forms' one.
+template <class Run>
+void expectEveryFormGivesThePlainResult(const char* what, Run run)
+{
+    density::forcePlain(true);
+    const auto plain = run();
+    for (density::Forms f : densityForms()) {
+        if (f == density::Forms::Plain) continue;
+        density::forceForms(f);
+        ASSERT_EQ(run(), plain) << what << " in the " << density::formsName(f) << " forms";
+    }
+    density::forcePlain(false);
+}
+
+// The sweep's kernels in each vector form against their plain forms on
+// random input.
 TEST(DensityKernels, VectorFormsEqualThePlainOnes)
 {
-    if (!density::vectorForms()) GTEST_SKIP() << "no vector forms on this CPU";
+    if (densityForms().size() < 2) GTEST_SKIP() << "no vector forms on this CPU";
     std::mt19937 rng(8);
     std::uniform_int_distribution<int> byte(0, 255);
     for (int round = 0; round < 50; ++round) {
@@ -427,39 +451,43 @@ TEST(DensityKernels, VectorFormsEqualThePlainOnes)
             for (uint8_t& v : c) v = (uint8_t)byte(rng);
             ptr.push_back(c.data());
         }
-        std::vector<uint8_t> a(n * ncols + 64), b(n * ncols + 64);
-        density::forcePlain(true);
-        density::transpose(ptr.data(), ncols, n, a.data(), ncols);
-        density::forcePlain(false);
-        density::transpose(ptr.data(), ncols, n, b.data(), ncols);
-        ASSERT_EQ(a, b) << "transpose " << n << " x " << ncols;
-        ASSERT_EQ(a[1 * ncols + 3], cols[3][1]);
+        std::vector<uint8_t> t;
+        ASSERT_NO_FATAL_FAILURE(expectEveryFormGivesThePlainResult("transpose", [&] {
+            t.assign(n * ncols + 64, 0);
+            density::transpose(ptr.data(), ncols, n, t.data(), ncols);
+            return t;
+        })) << n << " x " << ncols;
+        ASSERT_EQ(t[1 * ncols + 3], cols[3][1]);
 
-        std::vector<uint8_t> off(511), ra(n), rb(n), oa(n), ob(n);
+        std::vector<uint8_t> off(511), ra(n), rb(n);
         for (uint8_t& v : off) v = (uint8_t)byte(rng);
         for (size_t i = 0; i < n; ++i) ra[i] = (uint8_t)byte(rng), rb[i] = (uint8_t)byte(rng);
-        density::forcePlain(true);
-        density::stepRow(ra.data(), rb.data(), off.data(), n, oa.data());
-        density::forcePlain(false);
-        density::stepRow(ra.data(), rb.data(), off.data(), n, ob.data());
-        ASSERT_EQ(oa, ob) << "step row " << n;
+        ASSERT_NO_FATAL_FAILURE(expectEveryFormGivesThePlainResult("step row", [&] {
+            std::vector<uint8_t> o(n);
+            density::stepRow(ra.data(), rb.data(), off.data(), n, o.data());
+            return o;
+        })) << n;
 
-        std::vector<uint8_t> row(256 + 64), perm(64 * 4), pa(300, 7), pb(300, 7);
+        // Chunks of full, partial and empty masks, one writing over another.
+        std::vector<uint8_t> row(256 + 64), perm(64 * 5);
         for (uint8_t& v : row) v = (uint8_t)byte(rng);
         std::vector<density::PickChunk> chunks;
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 5; ++k) {
             uint64_t mask = 0;
             for (int i = 0; i < 64; ++i) {
                 perm[64 * k + i] = (uint8_t)(byte(rng) % 64);
                 if (byte(rng) < 200) mask |= (uint64_t)1 << i;
             }
-            chunks.push_back({(int64_t)(k * 61), (int64_t)byte(rng), k == 0 ? ~(uint64_t)0 : mask});
+            const uint64_t masks[] = {~(uint64_t)0, mask, mask & 0xFFFFFFFFu, mask << 32, 0};
+            chunks.push_back({(int64_t)(k * 61 - (k == 4) * 90), (int64_t)byte(rng), masks[k]});
         }
-        density::forcePlain(true);
-        density::pickColumns(row.data(), chunks.data(), perm.data(), chunks.size(), pa.data());
-        density::forcePlain(false);
-        density::pickColumns(row.data(), chunks.data(), perm.data(), chunks.size(), pb.data());
-        ASSERT_EQ(pa, pb) << "pick";
+        std::vector<uint8_t> picked;
+        ASSERT_NO_FATAL_FAILURE(expectEveryFormGivesThePlainResult("pick", [&] {
+            picked.assign(300, 7);
+            density::pickColumns(row.data(), chunks.data(), perm.data(), chunks.size(), picked.data());
+            return picked;
+        }));
+        ASSERT_EQ(picked[5], row[(size_t)chunks[0].base + perm[5]]);
 
         for (bool grey : {true, false}) {
             unsigned pal[256];
@@ -472,19 +500,18 @@ TEST(DensityKernels, VectorFormsEqualThePlainOnes)
             std::vector<uint64_t> mask((n + 63) / 64);
             for (uint64_t& m : mask) m = ((uint64_t)byte(rng) << 56) ^ ((uint64_t)byte(rng) * 0x0101010101ull);
             for (bool masked : {false, true}) {
-                std::vector<uint32_t> x(n, 1), y(n, 1);
-                density::forcePlain(true);
-                density::paintIndices(idx.data(), n, p, masked ? mask.data() : nullptr, x.data());
-                density::forcePlain(false);
-                density::paintIndices(idx.data(), n, p, masked ? mask.data() : nullptr, y.data());
-                ASSERT_EQ(x, y) << "paint " << grey << " " << masked;
+                std::vector<uint32_t> x;
+                ASSERT_NO_FATAL_FAILURE(expectEveryFormGivesThePlainResult("paint", [&] {
+                    x.assign(n, 1);
+                    density::paintIndices(idx.data(), n, p, masked ? mask.data() : nullptr, x.data());
+                    return x;
+                })) << grey << " " << masked;
                 if (!masked) {
                     ASSERT_EQ(x[0], pal[idx[0]] | 0xFF000000u);
                 }
             }
         }
     }
-    density::forcePlain(false);
 }
 
 }  // namespace
