@@ -214,6 +214,7 @@ MainWindow::MainWindow(QWidget* parent)
     checkBinHdrChange();
     SetSearchControls(true);
     fitSearchChooser();
+    fitScaleEdits();
     ui->seisFrame->hide();
 }
 

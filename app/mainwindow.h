@@ -219,6 +219,8 @@ public:
     int InitSeisView();
     void ArrangeSections();
     void FillEdits();
+    // The scale edits wide enough to show a six-digit scale whole.
+    void fitScaleEdits();
     void FillControls();
     void SetZoom(double zx, double zy, int h, int v, bool push);
     void SetZoomC(double zx, double zy, int xc, int yc);
