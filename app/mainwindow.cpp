@@ -240,6 +240,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     QMainWindow::closeEvent(event);
 }
 
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    fitSeisPage();
+}
+
 void MainWindow::ShowProgress(QString mess, int pers)
 {
     if (pers < 0) {

@@ -164,6 +164,15 @@ void MainWindow::fitScaleEdits()
     }
 }
 
+void MainWindow::fitSeisPage()
+{
+    // The page's own minimum stands for its contents in the splitter: below
+    // what the control strip needs, the strip is laid over itself (the scale
+    // edits over the sliders) instead of the other panes giving way. What
+    // the strip needs is known only once its widgets are shown.
+    ui->frame_2->setMinimumWidth(qMax(ui->frame_2->minimumWidth(), ui->frame_2->minimumSizeHint().width()));
+}
+
 void MainWindow::FillControls()
 {
     ui->ckWiggle->setChecked(sect.DispWig());

@@ -562,6 +562,15 @@ TEST_F(SectionTest, ScaleBoxesShowTheirWholeNumberFromTheFirstDigit)
     }
     check("after a wheel notch");
 
+    // The room is the layout's, not taken from the neighbours by overlapping.
+    const QWidget* rows[][3] = {{w->ui->TrSlider, w->ui->edTr, w->ui->zoomHallBtn},
+                                {w->ui->TmSlider, w->ui->edTm, w->ui->zoomVallBtn},
+                                {w->ui->GnSlider, w->ui->edGn, w->ui->autoGainBtn}};
+    for (const auto& r : rows) {
+        EXPECT_LT(r[0]->geometry().right(), r[1]->geometry().left()) << r[1]->objectName().toStdString();
+        EXPECT_LT(r[1]->geometry().right(), r[2]->geometry().left()) << r[1]->objectName().toStdString();
+    }
+    EXPECT_GE(w->ui->groupBox_3->width(), w->ui->groupBox_3->minimumSizeHint().width());
     EXPECT_EQ(w->width(), 1282);
     EXPECT_LE(w->minimumSizeHint().width(), 1282);
 }
