@@ -214,6 +214,7 @@ MainWindow::MainWindow(QWidget* parent)
     checkBinHdrChange();
     SetSearchControls(true);
     fitSearchChooser();
+    fitScaleEdits();
     ui->seisFrame->hide();
 }
 
@@ -237,6 +238,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
     stopAllJobs();
     SaveRegInfo();
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    fitSeisPage();
 }
 
 void MainWindow::ShowProgress(QString mess, int pers)

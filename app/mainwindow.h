@@ -219,6 +219,10 @@ public:
     int InitSeisView();
     void ArrangeSections();
     void FillEdits();
+    // The scale edits wide enough to show a six-digit scale whole.
+    void fitScaleEdits();
+    // The Seismic page at least as wide as its control strip needs.
+    void fitSeisPage();
     void FillControls();
     void SetZoom(double zx, double zy, int h, int v, bool push);
     void SetZoomC(double zx, double zy, int xc, int yc);
@@ -305,6 +309,7 @@ signals:
 public slots:
     // ---- shell
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void x_progr(int pers, QString mess);
     void x_fin(QString mess);
     void on_InfoTab_currentChanged(int index);

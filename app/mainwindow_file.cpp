@@ -22,7 +22,7 @@
 void MainWindow::on_actionOpen_File_triggered()
 {
     const QString chosen =
-        QFileDialog::getOpenFileName(this, "Load Text Header from File", DataDir,
+        QFileDialog::getOpenFileName(this, "Open File", DataDir,
                                      "Any file (*);;SEG-Y file (*.sgy);;SEG-Y file (*.segy);;CST file (*cst)");
     if (chosen.isEmpty()) return;
     const QByteArray path = QFileInfo(chosen).filePath().toLocal8Bit();

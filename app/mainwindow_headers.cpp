@@ -144,7 +144,7 @@ void MainWindow::loadTxtHdr()
 
 void MainWindow::on_actionExport_Text_Header_to_File_triggered()
 {
-    const QString chosen = QFileDialog::getSaveFileName(this, "Export Text Header from File", TxtHdrDir, "Text File (*.txt)");
+    const QString chosen = QFileDialog::getSaveFileName(this, "Export Text Header to File", TxtHdrDir, "Text File (*.txt)");
     if (chosen.isEmpty()) return;
     TxtHdrDir = QFileInfo(chosen).absolutePath();
     exportTxtHdr(chosen);

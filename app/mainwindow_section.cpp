@@ -11,6 +11,7 @@
 #include <QDebug>
 #include <QFontMetrics>
 #include <QScrollBar>
+#include <QStyleOptionFrame>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -55,6 +56,15 @@ int WidgetSize(long long n)
 QString Fmt(const char* fmt, double v)
 {
     return QString::fromUtf8(Tprintf(fmt, v));
+}
+
+// A line edit scrolls its text to keep the cursor in view, and setText puts
+// the cursor after the last digit: a number wider than the box would show
+// its end. From the start the leading digits, which matter most, are seen.
+void ShowNumber(QLineEdit* e, double v)
+{
+    e->setText(Fmt("%g", v));
+    e->setCursorPosition(0);
 }
 
 }  // namespace
@@ -129,9 +139,38 @@ int MainWindow::allSectWidth()
 
 void MainWindow::FillEdits()
 {
-    ui->edTr->setText(Fmt("%g", 10 / sectView.zoomX));
-    ui->edTm->setText(Fmt("%g", sectView.zoomY));
-    ui->edGn->setText(Fmt("%g", sect.Gw()));
+    ShowNumber(ui->edTr, 10 / sectView.zoomX);
+    ShowNumber(ui->edTm, sectView.zoomY);
+    ShowNumber(ui->edGn, sect.Gw());
+}
+
+void MainWindow::fitScaleEdits()
+{
+    for (QLineEdit* e : {ui->edTr, ui->edTm, ui->edGn}) {
+        // The widest of the scales %g writes without an exponent (six digits
+        // below 1), the 2 px a line edit keeps on each side of its text and
+        // the cursor's pixel after it.
+        const QMargins tm = e->textMargins();
+        const int text = e->fontMetrics().horizontalAdvance(QStringLiteral("0.888888")) + 2 * 2 + 1 + tm.left() +
+                         tm.right();
+        QStyleOptionFrame opt;
+        opt.initFrom(e);
+        opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+        opt.midLineWidth = 0;
+        opt.state |= QStyle::State_Sunken;
+        const QSize box =
+            e->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, QSize(text, e->fontMetrics().height()), e);
+        e->setMinimumWidth(box.width());
+    }
+}
+
+void MainWindow::fitSeisPage()
+{
+    // The page's own minimum stands for its contents in the splitter: below
+    // what the control strip needs, the strip is laid over itself (the scale
+    // edits over the sliders) instead of the other panes giving way. What
+    // the strip needs is known only once its widgets are shown.
+    ui->frame_2->setMinimumWidth(qMax(ui->frame_2->minimumWidth(), ui->frame_2->minimumSizeHint().width()));
 }
 
 void MainWindow::FillControls()

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # run.sh [SECONDS]: builds every fuzz target with clang and runs each for
-# SECONDS (default 60). Crashes are left in fuzz/crashes/ and become tests.
+# SECONDS (default 60), seeded with fuzz/seeds/ (CST files, which mutation of
+# the others never makes; fuzz/cstseeds.cpp writes them) and the real files
+# beside the project. Crashes are left in fuzz/crashes/ and become tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-60}
@@ -16,14 +18,21 @@ fi
 targets=$(cd "$root/fuzz" && ls *_fuzz.cpp | sed 's/\.cpp$//')
 cmake --build "$build" --target $targets
 mkdir -p "$root/fuzz/crashes"
+# Inputs are cut at the longest seed, so that every seed is read whole.
+maxlen=65536
+for f in "$root"/fuzz/seeds/*; do
+  size=$(stat -c %s "$f")
+  if [ "$size" -gt "$maxlen" ]; then maxlen=$size; fi
+done
 for t in $targets; do
   corpus="$root/fuzz/corpus-$t"
   mkdir -p "$corpus"
-  # The real files beside the project, when present, seed every target.
-  seeds=()
-  [ -d "$root/../shared/testdata" ] && seeds=("$root/../shared/testdata")
+  # The seeds and the real files beside the project, when present, seed
+  # every target.
+  seeds=("$root/fuzz/seeds")
+  [ -d "$root/../shared/testdata" ] && seeds+=("$root/../shared/testdata")
   echo "== $t for ${secs}s"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$build/fuzz/$t" -max_total_time="$secs" -max_len=65536 -artifact_prefix="$root/fuzz/crashes/$t-" \
+    "$build/fuzz/$t" -max_total_time="$secs" -max_len="$maxlen" -artifact_prefix="$root/fuzz/crashes/$t-" \
     "$corpus" "${seeds[@]}"
 done

@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program (in build/) and starts it.
+# The build's output is shown and kept in build/build.log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build"
+program="$build/app/vemlor"
+log="$build/build.log"
 bash "$root/scripts/deps.sh"
-bash "$root/scripts/build.sh" "$root/build" -DCMAKE_BUILD_TYPE=Release
-if [ -x "$root/build/app/vemlor" ]; then
-  exec "$root/build/app/vemlor" "$@"
+mkdir -p "$build"
+status=0
+bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release 2>&1 | tee "$log" || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "run.sh: building $build failed (status $status), so Vemlor was not started." >&2
+  # The first errors, so that the reason shows without scrolling back.
+  grep -m 5 -E 'error|Error|FAILED|failed' "$log" >&2 || true
+  echo "run.sh: the whole build log is $log" >&2
+  exit 1
 fi
-echo "Vemlor is built, but there is no program to start yet: the main window does not exist."
+if [ ! -x "$program" ]; then
+  echo "run.sh: the build of $build finished but left no program $program, so Vemlor was not started." >&2
+  echo "run.sh: the build log is $log" >&2
+  exit 1
+fi
+exec "$program" "$@"

@@ -312,6 +312,7 @@ TEST_F(FileTest, OpenFileListsItsFolderWithoutOpeningItAgain)
     writeSgy("other/y.sgy", s);
     build();
     openThroughMenu(path);
+    EXPECT_EQ(fileDialogs, QStringList({"Open File"}));
     SeisFile* opened = win->sfile();
     ASSERT_NE(opened, nullptr);
     opened->setObjectName("first");

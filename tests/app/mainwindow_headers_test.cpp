@@ -203,12 +203,14 @@ TEST_F(HeadersTest, ExportThenLoadLeavesTheEditorEqual)
     write("hdr.txt", QByteArray(9000, 'o'));  // a longer old file
     QStringList boxes = trigger("actionExport_Text_Header_to_File", {txt});
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
+    EXPECT_EQ(fileDialogs, QStringList({"Export Text Header to File"}));
     const QByteArray exported = fx::readFile(txt);
     EXPECT_EQ(QString::fromLatin1(exported), displayOf({"C 1 first line", "C 2   second", "", "C 4"}));
     EXPECT_EQ(exported.count('\n'), 40);
     EXPECT_EQ(win->TxtHdrDir, data);
 
     EXPECT_TRUE(trigger("actionLoad_Text_Header_from_File", {txt}).isEmpty());
+    EXPECT_EQ(fileDialogs, QStringList({"Load Text Header from File"}));
     EXPECT_EQ(win->txtHdrFile, txt);
     EXPECT_EQ(edit()->toPlainText(), QString::fromLatin1(exported));
     EXPECT_FALSE(shown("btnTxtRst"));

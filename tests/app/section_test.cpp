@@ -31,6 +31,13 @@ double wave(int i, int j)
     return std::sin(j * 0.05 + i * 0.01) * (1 + i % 7);
 }
 
+// Where an edit draws its cursor now, after a paint has scrolled its text.
+int drawnCursorX(QLineEdit* e)
+{
+    e->grab();
+    return e->inputMethodQuery(Qt::ImCursorRectangle).toRect().x();
+}
+
 void wheelAt(QWidget* target, QPoint p, int delta)
 {
     QWheelEvent e(QPointF(p), target->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, delta), Qt::NoButton,
@@ -506,4 +513,64 @@ TEST_F(SectionTest, AxesDialogSetsTheBandNamesAndTheTimeStep)
     EXPECT_DOUBLE_EQ(w->sect.timeStep, 0.05);
     EXPECT_TRUE(w->sect.timeLines);
     EXPECT_TRUE(w->ui->ckTimLines->isChecked());
+}
+
+// Each scale box shows the number the window writes into it from its first
+// digit, and whole: after a fit of a long record and after a six-digit value
+// is typed or a wheel notch changes it, in the window at its form size
+// (which it keeps).
+TEST_F(SectionTest, ScaleBoxesShowTheirWholeNumberFromTheFirstDigit)
+{
+    MainWindow* w = show();
+    open(fixture("long.sgy", 12, 60000, 1000, wave));
+    QTest::mouseClick(w->ui->zoomAllBtn, Qt::LeftButton);
+    settle();
+    // The fit gives scales below 1 of six digits.
+    EXPECT_EQ(w->ui->edTr->text().size(), 8) << w->ui->edTr->text().toStdString();
+    EXPECT_EQ(w->ui->edTm->text().size(), 8) << w->ui->edTm->text().toStdString();
+
+    QLineEdit* const boxes[] = {w->ui->edTr, w->ui->edTm, w->ui->edGn};
+    auto check = [&](const char* after) {
+        for (QLineEdit* e : boxes) {
+            const std::string what = std::string(after) + ", " + e->objectName().toStdString() + " \"" +
+                                     e->text().toStdString() + "\"";
+            EXPECT_EQ(e->cursorPosition(), 0) << what;
+            // End shows the last digit without scrolling the first away.
+            const int start = drawnCursorX(e);
+            QTest::keyClick(e, Qt::Key_End);
+            const int end = drawnCursorX(e);
+            QTest::keyClick(e, Qt::Key_Home);
+            EXPECT_EQ(drawnCursorX(e), start) << what;
+            EXPECT_GE(end - start, e->fontMetrics().horizontalAdvance(e->text()) - 1)
+                << what << ": cut in a box of " << e->width() << " px";
+        }
+    };
+    check("after the fit");
+
+    typeInto(w->ui->edTr, "0.867257");
+    typeInto(w->ui->edTm, "0.283186");
+    typeInto(w->ui->edGn, "0.123457");
+    EXPECT_FLOAT_EQ(float(10 / w->sectView.zoomX), 0.867257f);
+    EXPECT_FLOAT_EQ(float(w->sectView.zoomY), 0.283186f);
+    EXPECT_FLOAT_EQ(float(w->sect.Gw()), 0.123457f);
+    check("typed");
+
+    for (QLineEdit* e : boxes) {
+        const QString before = e->text();
+        wheelAt(e, e->rect().center(), 120);
+        EXPECT_NE(e->text(), before) << e->objectName().toStdString();
+    }
+    check("after a wheel notch");
+
+    // The room is the layout's, not taken from the neighbours by overlapping.
+    const QWidget* rows[][3] = {{w->ui->TrSlider, w->ui->edTr, w->ui->zoomHallBtn},
+                                {w->ui->TmSlider, w->ui->edTm, w->ui->zoomVallBtn},
+                                {w->ui->GnSlider, w->ui->edGn, w->ui->autoGainBtn}};
+    for (const auto& r : rows) {
+        EXPECT_LT(r[0]->geometry().right(), r[1]->geometry().left()) << r[1]->objectName().toStdString();
+        EXPECT_LT(r[1]->geometry().right(), r[2]->geometry().left()) << r[1]->objectName().toStdString();
+    }
+    EXPECT_GE(w->ui->groupBox_3->width(), w->ui->groupBox_3->minimumSizeHint().width());
+    EXPECT_EQ(w->width(), 1282);
+    EXPECT_LE(w->minimumSizeHint().width(), 1282);
 }

@@ -69,16 +69,19 @@ inline void recordMessage(QtMsgType type, const QMessageLogContext& ctx, const Q
 // Answers the modal dialogs the window opens while an action runs: file
 // dialogs take the queued paths in order ("" or none left: cancel); message
 // boxes are recorded as "title|text|buttons" and dismissed (an overwrite
-// question is answered Yes without being recorded).
+// question is answered Yes without being recorded). The title of every file
+// dialog is recorded too.
 class ModalAnswers {
 public:
     QStringList files;
     QStringList boxes;
+    QStringList fileDialogs;
 
 private:
     bool answer(QWidget* w, bool first)
     {
         if (auto* fd = qobject_cast<QFileDialog*>(w)) {
+            if (first) fileDialogs.append(fd->windowTitle());
             // A folder is gone into, as a user's choice of it does; the dialog
             // stays open for the next answer.
             const bool wentIn = !filePath.isEmpty() && QFileInfo(filePath).isDir() &&
@@ -304,13 +307,15 @@ protected:
     }
 
     // Triggers an action or clicks a button with dialogs answered by the
-    // given paths; returns the message boxes shown.
+    // given paths; returns the message boxes shown. The titles of the file
+    // dialogs shown are left in fileDialogs.
     QStringList withAnswers(const QStringList& files, const std::function<void()>& act)
     {
         ModalAnswers answers;
         answers.files = files;
         act();
         waitIdle();
+        fileDialogs = answers.fileDialogs;
         return answers.boxes;
     }
 
@@ -377,6 +382,7 @@ protected:
     QString config;
     QString data;
     std::unique_ptr<MainWindow> win;
+    QStringList fileDialogs;
 };
 
 } // namespace wt

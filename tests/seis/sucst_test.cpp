@@ -1,14 +1,21 @@
 #include "filetest.h"
 #include "sgyfile.h"
+#include "util2.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cfloat>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -247,6 +254,49 @@ TEST_F(SuCst, CstWithoutSamples)
     EXPECT_NE(t.hdr, nullptr);
     EXPECT_EQ(t.ns, 0);
     EXPECT_EQ(f->Th(1, "CDP"), 901.0);
+}
+
+// The fuzz targets' seeds of fuzz/seeds are CST files to both recognition
+// orders and to the reader, and between them have every sample format that
+// the reader decodes and one it reads as zeros, one trace and a few hundred,
+// and traces without samples.
+TEST_F(SuCst, FuzzSeedsAreCstFiles)
+{
+    const QDir dir(QStringLiteral(VEMLOR_FUZZ_SEEDS));
+    const QStringList names = dir.entryList({"*.cst"}, QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 5) << VEMLOR_FUZZ_SEEDS;
+    std::set<int> formats;
+    int fewestTraces = INT_MAX, mostTraces = 0, fewestSamples = INT_MAX;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const std::string path = dir.filePath(name).toStdString();
+        EXPECT_EQ(open_kind(path.c_str()), SeisCst);
+        EXPECT_EQ(list_kind(path.c_str()), SeisCst);
+        auto f = openAs<CstFile>(path);
+        ASSERT_TRUE(f->Active());
+        ASSERT_GT(f->Nt(), 0);
+        EXPECT_EQ((long long)f->Nt() * f->traceStep, QFileInfo(dir.filePath(name)).size());
+        formats.insert(f->format);
+        fewestTraces = std::min(fewestTraces, f->Nt());
+        mostTraces = std::max(mostTraces, f->Nt());
+        fewestSamples = std::min(fewestSamples, f->Ns());
+        // Samples that decode to something, so that decoding is followed
+        // through, except in the format that reads as zeros.
+        bool nonZero = false;
+        for (int i = 0; i < f->Nt(); ++i) {
+            const Ttr t = f->Tt(i);
+            ASSERT_NE(t.hdr, nullptr) << i;
+            for (int j = 0; j < t.ns; ++j) {
+                ASSERT_TRUE(std::isfinite(t.smp[j])) << i << " " << j;
+                nonZero = nonZero || t.smp[j] != 0.0f;
+            }
+        }
+        EXPECT_EQ(nonZero, f->Ns() > 0 && f->format != 7);
+    }
+    EXPECT_EQ(formats, (std::set<int>{1, 2, 3, 7, 8}));
+    EXPECT_EQ(fewestTraces, 1);
+    EXPECT_GE(mostTraces, 200);
+    EXPECT_EQ(fewestSamples, 0);
 }
 
 } // namespace
