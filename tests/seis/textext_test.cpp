@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -126,6 +128,7 @@ TEST_F(TextExtTest, TracesAreReadAfterTheCountedHeaders)
         EXPECT_EQ(f->Jnk(), 0);
         EXPECT_EQ(kind, 1);
         EXPECT_EQ(junk, 0);
+        EXPECT_EQ(list_kind(path.c_str()), SeisSegy);  // listed as a file of whole traces
         SegyioTraces mine = ours(*f);
         ASSERT_EQ(mine.nt, c.s.nt);
         EXPECT_EQ(mine.cdp[0], 700);
@@ -214,6 +217,28 @@ TEST_F(TextExtTest, HeaderWritesChangeOnlyTheFieldsBytes)
         for (int k = 0; k < after.size(); ++k)
             ASSERT_EQ(after[k], want[k]) << "byte " << k + 1;
     }
+}
+
+// The fuzz targets' SEG-Y seeds reach the reading of extended text headers.
+TEST_F(TextExtTest, FuzzSeedsHaveExtendedTextHeaders)
+{
+    const QDir seeds(QStringLiteral(VEMLOR_FUZZ_SEEDS));
+    const QStringList names = seeds.entryList({"*.sgy"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(names.size(), 3) << VEMLOR_FUZZ_SEEDS;
+    QList<int> counts;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        auto f = openAs<SgyFile>(seeds.filePath(name).toStdString());
+        ASSERT_TRUE(f->Active());
+        EXPECT_FALSE(f->textExt.ignored);
+        EXPECT_GT(f->textExt.records, 0);
+        EXPECT_EQ(f->Nt(), 4);
+        EXPECT_EQ(f->Jnk(), 0);
+        EXPECT_EQ(f->Rh(3, "CDP"), 703);
+        counts.append(f->textExt.count);
+    }
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, QList<int>({-1, 2, 3}));
 }
 
 } // namespace

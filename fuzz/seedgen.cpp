@@ -1,15 +1,20 @@
-// cstseeds DIR: writes the CST seed files of the fuzz targets into DIR.
+// seedgen DIR: writes the seed files of the fuzz targets into DIR.
 //
 // Mutating SEG-Y and SU files never makes a CST file: recognition wants the
 // sample interval, the record length, the format word and the file size to
-// agree. These seeds are CST files from the start, in every sample format
+// agree. The CST seeds are CST files from the start, in every sample format
 // the reader decodes (1, 2, 3 and 8) and one it reads as zeros (7), with one
 // trace and with a few hundred, with no samples and with padding past one
-// 512-byte block. They are built by the tests' own CST writer, which does not
-// use the reader. The files in fuzz/seeds/ are its output:
+// 512-byte block. Nor do the real SEG-Y files have extended text headers:
+// the SEG-Y seeds count two (big-endian), -1 ended by the stanza in EBCDIC
+// (little-endian) and three before traces that divide 3200 bytes. They are
+// built by the tests' own writer, which does not use the readers (only the
+// EBCDIC table of the codecs). The files
+// in fuzz/seeds/ are its output:
 //
-//   cmake --build build-fuzz --target cstseeds && build-fuzz/fuzz/cstseeds fuzz/seeds
+//   cmake --build build-fuzz --target seedgen && build-fuzz/fuzz/seedgen fuzz/seeds
 #include "seisfixture.h"
+#include "util2.h"
 
 #include <QDir>
 
@@ -55,12 +60,56 @@ uint32_t word(int fmt, int i, int j)
     }
 }
 
+struct SgySeed {
+    const char* name;
+    int flag;   // byte order
+    int count;  // stored count of extended text headers
+    int records;
+    int ns;
+};
+
+const SgySeed sgySeeds[] = {
+    {"sgy-ext2-msb.sgy", 1, 2, 2, 10},
+    {"sgy-ext-variable-lsb.sgy", 0, -1, 2, 10},
+    {"sgy-ext3-320byte-traces.sgy", 1, 3, 3, 20},
+};
+
+QByteArray sgySeed(const SgySeed& s)
+{
+    fx::Sgy g;
+    g.flag = s.flag;
+    g.fmt = 5;
+    g.ns = s.ns;
+    g.nt = 4;
+    g.extCount = s.count;
+    g.header = [flag = s.flag](int i, unsigned char* h) { fx::put4(h, 21, 700 + i, flag); };
+    for (int k = 0; k < s.records; ++k) {
+        QByteArray r = QByteArray("C 1 TEXT ") + char('0' + k);
+        if (s.count < 0 && k == s.records - 1)
+            r = "((SEG: ENDTEXT))";
+        r += QByteArray(3200 - int(r.size()), ' ');
+        if (s.count < 0)
+            asebdn(r.data(), r.constData(), int(r.size()));
+        g.ext.append(r);
+    }
+    return fx::build(g);
+}
+
+bool writeSeed(const QDir& dir, const char* name, const QByteArray& bytes)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    if (!fx::writeFile(path, bytes).empty())
+        return true;
+    std::fprintf(stderr, "seedgen: cannot write %s\n", path.toLocal8Bit().constData());
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: cstseeds DIR\n");
+        std::fprintf(stderr, "usage: seedgen DIR\n");
         return 2;
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
@@ -73,11 +122,11 @@ int main(int argc, char** argv)
         // Each trace's scaling exponent, bytes 49-52: 0, 1 or 2.
         c.header = [](int i, unsigned char* h) { fx::put4(h, 49, i % 3, 0); };
         c.word = [fmt = s.fmt](int i, int j) { return word(fmt, i, j); };
-        const QString path = dir.filePath(QString::fromLatin1(s.name));
-        if (fx::writeFile(path, fx::build(c)).empty()) {
-            std::fprintf(stderr, "cstseeds: cannot write %s\n", path.toLocal8Bit().constData());
+        if (!writeSeed(dir, s.name, fx::build(c)))
             return 1;
-        }
     }
+    for (const SgySeed& s : sgySeeds)
+        if (!writeSeed(dir, s.name, sgySeed(s)))
+            return 1;
     return 0;
 }
