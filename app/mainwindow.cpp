@@ -215,6 +215,7 @@ MainWindow::MainWindow(QWidget* parent)
     SetSearchControls(true);
     fitSearchChooser();
     fitScaleEdits();
+    fitSeisPage();
     ui->seisFrame->hide();
 }
 
@@ -238,12 +239,6 @@ void MainWindow::closeEvent(QCloseEvent* event)
     stopAllJobs();
     SaveRegInfo();
     QMainWindow::closeEvent(event);
-}
-
-void MainWindow::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    fitSeisPage();
 }
 
 void MainWindow::ShowProgress(QString mess, int pers)

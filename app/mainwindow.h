@@ -309,7 +309,6 @@ signals:
 public slots:
     // ---- shell
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
     void x_progr(int pers, QString mess);
     void x_fin(QString mess);
     void on_InfoTab_currentChanged(int index);

@@ -168,8 +168,14 @@ void MainWindow::fitSeisPage()
 {
     // The page's own minimum stands for its contents in the splitter: below
     // what the control strip needs, the strip is laid over itself (the scale
-    // edits over the sliders) instead of the other panes giving way. What
-    // the strip needs is known only once its widgets are shown.
+    // edits over the sliders) instead of the other panes giving way. Before
+    // the window is shown the layouts below the page are only brought up to
+    // date when asked; the minimum is set now, so that the window's own is
+    // right when it first shows (changing it later makes the platform resize
+    // a window already on screen).
+    const QList<QWidget*> below = ui->frame_2->findChildren<QWidget*>();
+    for (auto w = below.crbegin(); w != below.crend(); ++w)
+        if ((*w)->layout()) (*w)->layout()->activate();
     ui->frame_2->setMinimumWidth(qMax(ui->frame_2->minimumWidth(), ui->frame_2->minimumSizeHint().width()));
 }
 

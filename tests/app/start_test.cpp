@@ -85,6 +85,12 @@ TEST(Start, ANamedPlatformStillComesUp)
         EXPECT_TRUE(running) << "it ended with status " << p.exitCode() << ": " << err.left(2000).toStdString();
         EXPECT_TRUE(painted) << "no window painted within 30 s: " << err.left(2000).toStdString();
         EXPECT_FALSE(err.contains("graphical display"));
+        // Nothing else is said on the way up.
+        for (const QByteArray& line : err.split('\n')) {
+            if (!line.isEmpty()) {
+                EXPECT_TRUE(line.startsWith("qt.widgets.painting")) << line.toStdString();
+            }
+        }
     }
 }
 
