@@ -147,10 +147,10 @@ int MainWindow::OpenSeisFile(int kind)
     xprintf(info, "Sample Interval (\u03bcs): %d\n", int(f->Si() * 1000000));
     const auto* sgy = dynamic_cast<const SgyFile*>(f);
     if (sgy && sgy->siAssumed)
-        xprintf(info, "\nThe file gives no sample interval: %d \u03bcs is assumed", int(f->Si() * 1000000));
+        xprintf(info, "\nThe file gives no sample interval: %d \u03bcs is assumed", SgyFile::kAssumedSiUs);
     if (sgy && sgy->textExt.records > 0)
         xprintf(info, "\n%d extended text headers are skipped and not shown", sgy->textExt.records);
-    if (sgy && sgy->textExt.ignored)
+    if (sgy && sgy->textExt.ignored())
         xprintf(info, "\nWarning: the count of extended text headers (%d) is ignored: the traces are read from byte 3601",
                 sgy->textExt.count);
     if (f->Jnk() != 0) xprintf(info, "\nWarning: %d junk bytes at the end of file", f->Jnk());

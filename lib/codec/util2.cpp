@@ -430,12 +430,7 @@ SegyTextExt segy_text_ext(int fd, long long size, const unsigned char* bin, int 
             k += want;
         }
     }
-    if (records < 0 || 3600 + records * rec + 240 > size) {
-        e.ignored = records != 0;
-        return e;
-    }
-    e.records = int(records);
-    e.start = 3600 + records * rec;
+    if (records > 0 && 3600 + records * rec + 240 <= size) e.records = int(records);
     return e;
 }
 
@@ -516,7 +511,7 @@ int is_segy_f(const char* path, int& flag, int& framed, int& junk)
         const long long b = fmt == 3 ? 2 : (fmt == 6 || fmt == 8) ? 1 : 4;
         const long long traceSize = ns * b + 240;
         flag = fl;
-        const long long j = (size - segy_text_ext(f.fd, size, bin, fl).start) % traceSize;
+        const long long j = (size - segy_text_ext(f.fd, size, bin, fl).start()) % traceSize;
         junk = int(j);
         return j == 0 ? 1 : 2;
     }

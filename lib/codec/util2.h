@@ -178,10 +178,12 @@ bool is_txthdr_ebcdic(const char* buf);
 // binary header and the first trace. A count of -1 means as many records as
 // it takes to reach the one that holds the stanza ((SEG: EndText)).
 struct SegyTextExt {
-    int count = 0;           // the stored count
-    int records = 0;         // records skipped before the first trace
-    bool ignored = false;    // a count that cannot be followed: traces from 3600
-    long long start = 3600;  // file offset of the first trace
+    int count = 0;    // the stored count
+    int records = 0;  // records skipped before the first trace
+    // A count that cannot be followed: the traces are read from 3600.
+    bool ignored() const { return count != 0 && records == 0; }
+    // File offset of the first trace.
+    long long start() const { return 3600 + 3200LL * records; }
 };
 // Most records a -1 count is followed through: as many as a count can
 // state, so that an output file can give the number found.

@@ -155,7 +155,7 @@ void SgyFile::Close()
 QString SgyFile::typeName() { return QStringLiteral("SEG-Y"); }
 int SgyFile::typeIdx() { return SeisSegy; }
 bool SgyFile::Active() { return fd >= 0; }
-long long SgyFile::TraceOffset(long long i) { return textExt.start + i * (long long)traceSize; }
+long long SgyFile::TraceOffset(long long i) { return textExt.start() + i * (long long)traceSize; }
 bool SgyFile::HasFileHeaders() { return true; }
 
 long long SgyFile::readAt(unsigned char* buf, long long n, long long off)
@@ -209,7 +209,7 @@ bool SgyFile::ReadBinHed()
     si = siUs / 1000000.0;
     bytesPerSample = bps;
     traceSize = int(ts);
-    const long long data = fileSize - textExt.start;
+    const long long data = fileSize - textExt.start();
     nt = int(std::min<long long>(data / ts, INT_MAX));
     jnk = int(data % ts);
     return true;

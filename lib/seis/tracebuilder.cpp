@@ -27,9 +27,8 @@ TraceBuilder::TraceBuilder(SeisFile* f, const TrHdrDefList* defs, int outFmt, in
         return;
     std::memcpy(txt, f->txtHed, sizeof txt);
     bin = f->hed;
-    if (f->typeIdx() == SeisSegy)
-        if (auto* sgy = dynamic_cast<SgyFile*>(f))
-            textExt = sgy->textExt.records;
+    if (auto* sgy = dynamic_cast<SgyFile*>(f))
+        textExt = sgy->textExt.records;  // none in SU and CST files
 
     // Read here, not through the global map's operator[]: jobs must not add
     // entries to it.

@@ -122,8 +122,8 @@ TEST_F(TextExtTest, TracesAreReadAfterTheCountedHeaders)
         const int kind = is_segy_f(path.c_str(), flag, framed, junk);
         auto f = openAs<SgyFile>(path);
         EXPECT_EQ(f->textExt.records, c.records);
-        EXPECT_FALSE(f->textExt.ignored);
-        EXPECT_EQ(f->textExt.start, 3600 + 3200LL * c.records);
+        EXPECT_FALSE(f->textExt.ignored());
+        EXPECT_EQ(f->textExt.start(), 3600 + 3200LL * c.records);
         EXPECT_EQ(f->Nt(), c.s.nt);
         EXPECT_EQ(f->Jnk(), 0);
         EXPECT_EQ(kind, 1);
@@ -173,10 +173,10 @@ TEST_F(TextExtTest, CountsThatCannotBeFollowedAreIgnored)
             continue;
         }
         ASSERT_TRUE(f->Active());
-        EXPECT_TRUE(f->textExt.ignored);
+        EXPECT_TRUE(f->textExt.ignored());
         EXPECT_EQ(f->textExt.count, c.count);
         EXPECT_EQ(f->textExt.records, 0);
-        EXPECT_EQ(f->textExt.start, 3600);
+        EXPECT_EQ(f->textExt.start(), 3600);
         const long long ts = 240 + 4 * 6;
         EXPECT_EQ(f->Nt(), (bytes.size() - 3600) / ts);
         EXPECT_EQ(f->Jnk(), (bytes.size() - 3600) % ts);
@@ -199,7 +199,7 @@ TEST_F(TextExtTest, HeaderWritesChangeOnlyTheFieldsBytes)
         const std::string path = write(fx::build(s), "w.sgy");
         const QByteArray before = fileBytes(path);
         auto f = openAs<SgyFile>(path);
-        const long long start = f->textExt.start;
+        const long long start = f->textExt.start();
         ASSERT_EQ(start, 3600 + 3200 * (count > 0 ? 2 : 3));
         const long long ts = f->traceSize;
         ASSERT_TRUE(f->Wh(0, "CDP", 123456));
@@ -230,7 +230,7 @@ TEST_F(TextExtTest, FuzzSeedsHaveExtendedTextHeaders)
         SCOPED_TRACE(name.toStdString());
         auto f = openAs<SgyFile>(seeds.filePath(name).toStdString());
         ASSERT_TRUE(f->Active());
-        EXPECT_FALSE(f->textExt.ignored);
+        EXPECT_FALSE(f->textExt.ignored());
         EXPECT_GT(f->textExt.records, 0);
         EXPECT_EQ(f->Nt(), 4);
         EXPECT_EQ(f->Jnk(), 0);
