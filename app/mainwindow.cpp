@@ -117,7 +117,12 @@ MainWindow::MainWindow(QWidget* parent)
     setUpStringTable(dirGrid, {"Name", "Type"}, {-1, 50}, false, ui->dirFrame);
     setUpStringTable(binHdrGrid, {"Value", "Description", "Bytes"}, {70, 0, 65}, false, ui->binHdrFrame);
     setUpStringTable(trcHdrGrid, {"Value", "Description", "Bytes"}, {70, 0, 60}, false, ui->trcHdrFrame);
+    // Any 32-bit value reads whole; the widest is the most negative.
+    trcHdrGrid.setColWidth(0, std::max(70, trcHdrGrid.colWidthFor(0, QStringLiteral("-2147483648"))));
     setUpStringTable(trcDatGrid, {"Index", "Time", "Sample"}, {80, 80, 0}, false, ui->trcDatFrame);
+    // Numbers line up at their last digit.
+    for (int c = 0; c < 3; ++c) trcDatGrid.setColAlign(c, Qt::AlignRight | Qt::AlignVCenter);
+    fitTrcDatColumns(0, 0);
     setUpStringTable(hdrListCkGrid, {"", "Bytes", "Description"}, {20, 60, 0}, true, ui->hdrListCkFrame);
     setUpHugeTable(hdrListDtGrid, ui->hdrListDtFrame);
     setUpStringTable(hdrElstCkGrid, {"", "Bytes", "Description"}, {20, 60, 0}, true, ui->hdrElstCkFrame);

@@ -152,6 +152,12 @@ public:
     MyStringTable trcDatGrid;
     std::vector<float> trcDatSmp;  // the selected trace as the Data page shows it
     double trcDatSi = 0;
+    // The trace length and interval the Data page's Index and Time columns
+    // were last sized for.
+    struct {
+        int ns = -1;
+        double si = -1;
+    } trcDatFit;
     MyStringTable hdrListCkGrid;
     MyHugeTable hdrListDtGrid;
     MyStringTable hdrElstCkGrid;
@@ -188,6 +194,9 @@ public:
 
     // ---- file opening and summary
     int OpenSeisFile(int kind);
+    // Stops and waits for the jobs of the open file, deletes its undo file
+    // and the file object; afterwards no file is open.
+    void closeSeisFile();
     void Clear();
     // The open file, or null.
     SeisFile* sfile() const { return src.sfile; }
@@ -233,6 +242,12 @@ public:
     // ---- processing hook and trace selection
     void ResetSrc();
     void SelectTrace(int idx);
+    // The Data page's texts: the time in ms of sample row at interval si (s),
+    // and a sample's value.
+    static QString trcDatTime(int row, double si);
+    static QString trcDatSample(double x);
+    // Index and Time as wide as their texts for ns samples at si need.
+    void fitTrcDatColumns(int ns, double si);
 
     // ---- section display and processing: helpers and state
     // Wiggle gain and colour gain together.
@@ -274,6 +289,11 @@ public:
     // starts a new pass and reads again. Null when the header cannot be read.
     const unsigned char* rowHeader(const MyHugeTable* grid, SeisFile* f, qint64 r, int c);
     void forgetRowHeader();
+    // The width a value column of the header grids is given at least.
+    static constexpr int kValueColWidth = 60;
+    // Widens every step-th column of grid from 1 on to the widest text that
+    // text gives for the first rows it shows (at least kValueColWidth).
+    void fitValueColumns(MyHugeTable& grid, int step, void (MainWindow::*text)(qint64, int, QString&));
     struct RowHeader {
         const MyHugeTable* grid = nullptr;
         SeisFile* file = nullptr;

@@ -84,23 +84,8 @@ QString MainWindow::txtHdrDisplay(const SeisFile* f)
 int MainWindow::OpenSeisFile(int kind)
 {
     if (kind < SeisSegy || kind > SeisCst) return 0;
-    emit stop_dlys();
-    ClrUndoE();
-
     const int page = ui->InfoTab->currentIndex();
-
-    SeisFile* old = src.sfile;
-    src.setSfile(nullptr);
-    if (old) {
-        // Every job still using the old file ends before the object goes.
-        stopJobsUsing(old);
-        delete old;
-    }
-    // The status bar's trace, time and message spoke of the old file; a
-    // running listing keeps its progress message.
-    trcLabel->setText("Trace# ");
-    timeLabel->setText("Time=");
-    if (!jobsRunning()) ShowProgress("", -1);
+    closeSeisFile();
 
     SeisFile* f;
     if (kind == SeisSegy) {
@@ -146,12 +131,16 @@ int MainWindow::OpenSeisFile(int kind)
     xprint(info, " - " + fmtName + "\n");
     xprintf(info, "Sample Interval (\u03bcs): %d\n", int(f->Si() * 1000000));
     const auto* sgy = dynamic_cast<const SgyFile*>(f);
+    // Our own notes are broken into lines that the pane shows whole at the
+    // window's design size.
     if (sgy && sgy->siAssumed)
-        xprintf(info, "\nThe file gives no sample interval: %d \u03bcs is assumed", SgyFile::kAssumedSiUs);
+        xprintf(info, "\nNo sample interval in the file:\n%d \u03bcs is assumed", SgyFile::kAssumedSiUs);
     if (sgy && sgy->textExt.records > 0)
-        xprintf(info, "\n%d extended text headers are skipped and not shown", sgy->textExt.records);
+        xprintf(info, sgy->textExt.records == 1 ? "\n%d extended text header is\nskipped and not shown"
+                                                : "\n%d extended text headers are\nskipped and not shown",
+                sgy->textExt.records);
     if (sgy && sgy->textExt.ignored())
-        xprintf(info, "\nWarning: the count of extended text headers (%d) is ignored: the traces are read from byte 3601",
+        xprintf(info, "\nWarning: extended text header\ncount (%d) is ignored: the\ntraces start at byte 3601",
                 sgy->textExt.count);
     if (f->Jnk() != 0) xprintf(info, "\nWarning: %d junk bytes at the end of file", f->Jnk());
     // The view follows the cursor, which a long last line leaves far right:
@@ -181,9 +170,41 @@ int MainWindow::OpenSeisFile(int kind)
     return 0;
 }
 
+void MainWindow::closeSeisFile()
+{
+    emit stop_dlys();
+    ClrUndoE();
+
+    SeisFile* old = src.sfile;
+    src.setSfile(nullptr);
+    if (old) {
+        // Every job still using the old file ends before the object goes.
+        stopJobsUsing(old);
+        if (saveDlg.sfile == old) saveDlg.sfile = nullptr;
+        delete old;
+    }
+    // The status bar's trace, time and message spoke of the old file; a
+    // running listing keeps its progress message.
+    trcLabel->setText("Trace# ");
+    timeLabel->setText("Time=");
+    if (!jobsRunning()) ShowProgress("", -1);
+    // A value typed for the old file's trace is no value for the next one:
+    // one click would write it there. The values written before stay listed.
+    ui->cbEnval->clearEditText();
+}
+
 void MainWindow::Clear()
 {
+    // A folder shows no file, and a file not shown must not be written: it
+    // is closed as opening another one would close it.
+    closeSeisFile();
     ui->seisFrame->hide();
+    SelectTrace(-1);
+    trcDatSmp.clear();
+    trcDatGrid.setRowCount(0, true);
+    forgetRowHeader();
+    hdrListDtGrid.setRowCount(0);
+    hdrElstDtGrid.setRowCount(0);
     // What the editors held belongs to no file the user is looking at: no
     // Update may write it until a file is shown again.
     hdrsShown = false;

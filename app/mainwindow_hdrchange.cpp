@@ -46,18 +46,21 @@ void MainWindow::SetHdrDatElst()
     for (int j : checked) {
         const QString name = f->THdef(j)->name;
         hdrElstDtGrid.setColLabel(c, name);
-        hdrElstDtGrid.setColWidth(c, 60);
+        hdrElstDtGrid.setColWidth(c, kValueColWidth);
         hdrElstDtGrid.setColTag(c, j);
         if (!names.contains(name))
             names.append(name);
         auto it = exprMap.constFind(name);
         hdrElstDtGrid.setColLabel(c + 1, it != exprMap.constEnd() ? it->ExprString() : QString());
-        hdrElstDtGrid.setColWidth(c + 1, 60);
+        hdrElstDtGrid.setColWidth(c + 1, kValueColWidth);
         hdrElstDtGrid.setColTag(c + 1, j);
         if (!chosen.isEmpty() && name == chosen && chosenCol == 0)
             chosenCol = c;
         c += 2;
     }
+    // The values, not the expressions' results, are known before the user
+    // types: only their columns are widened.
+    fitValueColumns(hdrElstDtGrid, 2, &MainWindow::hdrElstDtGridDataEvent);
     choosePair(chosenCol);
 }
 
@@ -317,6 +320,7 @@ void MainWindow::SetTrEdCurVal()
         }
     } else {
         ui->edEcval->setText(QString());
+        ui->btnUpdTrh->setEnabled(false);
     }
 }
 

@@ -58,6 +58,22 @@ const unsigned char* MainWindow::rowHeader(const MyHugeTable* grid, SeisFile* f,
 
 void MainWindow::forgetRowHeader() { rowHdr = RowHeader(); }
 
+void MainWindow::fitValueColumns(MyHugeTable& grid, int step, void (MainWindow::*text)(qint64, int, QString&))
+{
+    // The first page of rows, also while the grid has not been shown yet
+    // and has no height of its own.
+    const qint64 rows = std::min<qint64>(grid.rowCount, std::max(grid.visibleRows(), 50));
+    QVector<int> widths(grid.colCount(), kValueColWidth);
+    for (qint64 r = 0; r < rows; ++r)
+        for (int c = 1; c < grid.colCount(); c += step) {
+            QString v;
+            (this->*text)(r, c, v);
+            widths[c] = std::max(widths[c], grid.colWidthFor(v));
+        }
+    forgetRowHeader();
+    for (int c = 1; c < grid.colCount(); c += step) grid.setColWidth(c, widths[c]);
+}
+
 void MainWindow::FillHdrListGrids()
 {
     forgetRowHeader();
@@ -94,13 +110,14 @@ void MainWindow::SetHdrDatList()
     for (int j : checked) {
         const QString name = f->THdef(j)->name;
         hdrListDtGrid.setColLabel(c, name);
-        hdrListDtGrid.setColWidth(c, 60);
+        hdrListDtGrid.setColWidth(c, kValueColWidth);
         hdrListDtGrid.setColTag(c, j);
         if (!names.contains(name))
             names.append(name);
         ui->cbSidx->addItem(name);
         ++c;
     }
+    fitValueColumns(hdrListDtGrid, 1, &MainWindow::hdrListDtGridDataEvent);
     const int idx = ui->cbSidx->findText(prev, Qt::MatchExactly | Qt::MatchCaseSensitive);
     ui->cbSidx->setCurrentIndex(idx > 0 ? idx : 0);
     // The list opens as wide as its longest name, past the box's own width

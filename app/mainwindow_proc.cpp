@@ -11,11 +11,13 @@
 #include "util2.h"
 
 #include <QColor>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 // ---------------------------------------------------------------------------
 // Processing hook
@@ -152,11 +154,44 @@ void MainWindow::SelectTrace(int idx)
     else
         trcDatSmp.clear();
     trcDatSi = sf->Si();
+    fitTrcDatColumns(ns, trcDatSi);
     trcDatGrid.setRowCount(ns, true);
     filling = true;
     hdrListDtGrid.setCurRow(idx);
     filling = false;
     SetTrEdCurVal();
+}
+
+QString MainWindow::trcDatTime(int row, double si) { return QString::number(row * si * 1000, 'g', 6); }
+
+QString MainWindow::trcDatSample(double x)
+{
+    // Two decimals show a value of 1 or more to three digits at least; a
+    // smaller one would read as 0.00, so it shows its own six.
+    if (std::fabs(x) >= 1 || x == 0) return QString::fromUtf8(Tprintf("%.2f", x));
+    return QString::number(x, 'g', 6);
+}
+
+void MainWindow::fitTrcDatColumns(int ns, double si)
+{
+    if (ns == trcDatFit.ns && si == trcDatFit.si) return;
+    trcDatFit.ns = ns;
+    trcDatFit.si = si;
+    // The widest time is not always the last one ("1999.75" against "2000"),
+    // so every row's is measured, once for each length and interval.
+    const QFontMetrics fm = trcDatGrid.fontMetrics();
+    QString widest;
+    int most = -1;
+    for (int r = 0; r < ns; ++r) {
+        const QString t = trcDatTime(r, si);
+        const int w = fm.horizontalAdvance(t);
+        if (w > most) {
+            most = w;
+            widest = t;
+        }
+    }
+    trcDatGrid.setColWidth(0, trcDatGrid.colWidthFor(0, QString::number(std::max(ns - 1, 0))));
+    trcDatGrid.setColWidth(1, trcDatGrid.colWidthFor(1, widest));
 }
 
 void MainWindow::trcDatGridDataEvent(int row, int col, QString& text)
@@ -165,9 +200,9 @@ void MainWindow::trcDatGridDataEvent(int row, int col, QString& text)
     if (col == 0)
         text = QString::number(row);
     else if (col == 1)
-        text = QString::number(row * trcDatSi * 1000, 'g', 6);
+        text = trcDatTime(row, trcDatSi);
     else if (col == 2)
-        text = QString::fromUtf8(Tprintf("%10.2f", double(trcDatSmp[size_t(row)])));
+        text = trcDatSample(double(trcDatSmp[size_t(row)]));
 }
 
 void MainWindow::viewMouseEvent(QMouseEvent* event)

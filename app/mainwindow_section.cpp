@@ -214,6 +214,9 @@ void MainWindow::GetZoom(double& zx, double& zy, int& h, int& v)
 
 void MainWindow::SetZoom(double zx, double zy, int h, int v, bool push)
 {
+    // Without a file there is no section to zoom: showing the frame again
+    // would draw what no longer is.
+    if (!src.sfile) return;
     double ozx, ozy;
     int oh, ov;
     GetZoom(ozx, ozy, oh, ov);

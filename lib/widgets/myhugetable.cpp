@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMetaMethod>
 #include <QMouseEvent>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -30,6 +31,23 @@ qint64 addRows(qint64 a, qint64 b)
     if (__builtin_add_overflow(a, b, &r))
         return b > 0 ? LLONG_MAX : LLONG_MIN;
     return r;
+}
+
+// Draws a cell's text at its place in a cell at x of width w, the row's top
+// at y: a text too wide for the cell is cut short with an ellipsis and
+// clipped to the cell, so that it never paints over the next one.
+void drawCellText(QPainter& p, int x, int y, int w, const QString& text)
+{
+    const int room = w - kTextX - 1;
+    const QFontMetrics fm = p.fontMetrics();
+    if (fm.horizontalAdvance(text) <= room) {
+        p.drawText(x + kTextX, y + kTextBaseline, text);
+        return;
+    }
+    p.save();
+    p.setClipRect(QRect(x, y, std::max(w - 1, 0), kRowHeight), Qt::IntersectClip);
+    p.drawText(x + kTextX, y + kTextBaseline, fm.elidedText(text, Qt::ElideRight, std::max(room, 0)));
+    p.restore();
 }
 
 qint64 clamp64(qint64 lo, qint64 v, qint64 hi) { return std::max(lo, std::min(v, hi)); }
@@ -58,7 +76,7 @@ void MyHcWidget::paintEvent(QPaintEvent*)
         if (x + w > 0) {
             const int xi = int(x);
             p.fillRect(QRect(xi, 0, w, kRowHeight), QBrush(table->cols[k].hdrBg, Qt::SolidPattern));
-            p.drawText(xi + kTextX, kTextBaseline, table->cols[k].label);
+            drawCellText(p, xi, 0, w, table->cols[k].label);
             p.drawRect(QRect(xi, 0, w - 1, kRowHeight - 1));
         }
         x += w;
@@ -126,7 +144,7 @@ void MyHtWidget::paintEvent(QPaintEvent*)
                 const QRect cell(xi, y, w, kRowHeight);
                 if (i == table->curRow)
                     p.fillRect(cell, Qt::lightGray);
-                p.drawText(xi + kTextX, y + kTextBaseline, table->getCellData(i, k));
+                drawCellText(p, xi, y, w, table->getCellData(i, k));
                 p.drawRect(QRect(xi, y, w - 1, kRowHeight - 1));
             }
             x += w;
@@ -387,6 +405,11 @@ void MyHugeTable::setColWidth(int col, int w)
     cols[col].width = w;
     hc->update();
     layoutBars();
+}
+
+int MyHugeTable::colWidthFor(const QString& text) const
+{
+    return ht->fontMetrics().horizontalAdvance(text) + kTextX + 2;
 }
 
 void MyHugeTable::setColTag(int col, int tag)

@@ -82,6 +82,12 @@ public:
     void setColLabel(int col, QString label);
     QString colLabel(int col) const;
     void setColWidth(int col, int w);
+    // The width set for col (0 or less: a share of the free width).
+    int colWidth(int col) const { return col >= 0 && col < cols.size() ? cols[col].width : 0; }
+    // The width a column needs to show text in a cell whole.
+    int colWidthFor(const QString& text) const;
+    // How many whole rows the body shows.
+    int visibleRows() const;
     void setColTag(int col, int tag);
     int colTag(int col) const;
     void setColHdrBgc(int col, QColor c);
@@ -113,7 +119,6 @@ private:
     // Drawn widths of every column for a widget whose rect is `width` wide.
     QVector<int> drawnWidths(int width) const;
     int colAt(int x, int width) const;
-    int visibleRows() const;
     qint64 maxTop() const;
     void setTop(qint64 row);
     qint64 barToRow(int value) const;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -39,6 +40,8 @@ QVariant MyStringTableModel::data(const QModelIndex& index, int role) const
         return cell->color.isValid() ? QVariant(cell->color) : QVariant();
     case Qt::CheckStateRole:
         return table->cols[c].chkbx ? QVariant(table->Check(r, c)) : QVariant();
+    case Qt::TextAlignmentRole:
+        return table->cols[c].align ? QVariant(int(table->cols[c].align)) : QVariant();
     default:
         return QVariant();
     }
@@ -278,12 +281,33 @@ void MyStringTable::setColWidth(int col, int w)
     if (col < 0 || col >= cols.size())
         return;
     cols[col].width = w;
+    // A width set while the table shows takes effect at once, not at the
+    // next resize.
+    applyColWidths(width());
     viewport()->update();
 }
 
 int MyStringTable::ColWidth(int col) const
 {
     return col >= 0 && col < cols.size() ? cols[col].width : 0;
+}
+
+void MyStringTable::setColAlign(int col, Qt::Alignment a)
+{
+    if (col < 0 || col >= cols.size())
+        return;
+    cols[col].align = a;
+    viewport()->update();
+}
+
+int MyStringTable::colWidthFor(int col, const QString& text) const
+{
+    // The item view keeps this margin on either side of a cell's text, and
+    // the grid line takes one pixel.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int cell = fontMetrics().horizontalAdvance(text) + 2 * margin + (showGrid() ? 1 : 0);
+    const int label = col >= 0 && col < cols.size() ? horizontalHeader()->sectionSizeHint(col) : 0;
+    return std::max(cell, label);
 }
 
 void MyStringTable::setColChkbx(int col, bool on)
@@ -578,8 +602,13 @@ void MyStringTable::keyPressEvent(QKeyEvent* event)
 
 void MyStringTable::resizeEvent(QResizeEvent* event)
 {
+    applyColWidths(event->size().width());
+    QTableView::resizeEvent(event);
+}
+
+void MyStringTable::applyColWidths(qint64 W)
+{
     if (!cols.isEmpty()) {
-        const qint64 W = event->size().width();
         qint64 fixed = 0;
         int flexible = 0;
         for (const MyStringTableCol& c : cols) {
@@ -594,5 +623,4 @@ void MyStringTable::resizeEvent(QResizeEvent* event)
         for (int k = 0; k < cols.size(); ++k)
             horizontalHeader()->resizeSection(k, cols[k].width > 0 ? cols[k].width : share);
     }
-    QTableView::resizeEvent(event);
 }

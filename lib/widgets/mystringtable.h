@@ -36,6 +36,7 @@ struct MyStringTableCol {
     QColor labelBg;
     int width = 0;    // 0 or less: a share of the width left over
     bool edit = false;
+    Qt::Alignment align;  // none: the style's own
 };
 
 struct MyStringTableRow {
@@ -108,6 +109,10 @@ public:
     void setColLabBg(int col, QColor c);
     void setColWidth(int col, int w);
     int ColWidth(int col) const;
+    void setColAlign(int col, Qt::Alignment a);
+    // The width column col needs to show text in a cell, and its own label,
+    // whole.
+    int colWidthFor(int col, const QString& text) const;
     void setColChkbx(int col, bool on);
     bool ColChkbx(int col) const;
     void setColEdit(int col, bool on);
@@ -172,6 +177,9 @@ protected:
 
 private:
     bool inside(int row, int col) const;
+    // Sizes the columns for a table `width` wide: fixed ones as set, the
+    // others share what is left.
+    void applyColWidths(qint64 width);
     // A row's cells are made when one of them is first written, so that a
     // long table whose texts come through cellDataRequest stores none: until
     // then each reads as a blank cell. Both take a place inside the table.

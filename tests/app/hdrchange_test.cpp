@@ -420,3 +420,112 @@ TEST_F(HdrChange, SmallActions)
 }
 
 } // namespace
+
+// A folder row closes the file shown before: its undo file goes, nothing of
+// it stays on show, and nothing that acts on a file reaches it.
+TEST_F(HdrChange, AFolderRowClosesTheFileAndNothingActsOnIt)
+{
+    ASSERT_TRUE(showAtFormSize(w));
+    QDir().mkpath(path("sub"));
+    openValues();
+    w->ChangeDataDir(data, "vals.sgy");
+    waitIdle();
+    ASSERT_NE(w->sfile(), nullptr);
+    // A rewrite to undo, and a value typed for trace 4 of the View tab.
+    check("CDP");
+    typeExpr(1, "N*2");
+    run(ui->btnUpdE);
+    ASSERT_TRUE(ui->btnUndE->isEnabled());
+    ASSERT_TRUE(QFile::exists(w->undoFile));
+    const QByteArray rewritten = fileBytes(file);
+    ASSERT_NE(rewritten, original);
+    ui->hdrsLstTab->setCurrentIndex(0);
+    clickCheck(w->hdrListCkGrid, rowOf("FFID"));
+    ui->cbSidx->setCurrentText("FFID");
+    w->hdrListDtGrid.setCurCell(3, -1);
+    typeInto(ui->cbEnval, "4242");
+    ASSERT_TRUE(ui->btnUpdTrh->isEnabled());
+    ASSERT_EQ(w->trcLabel->text(), "Trace# 4");
+
+    const int folder = [&] {
+        for (int r = 0; r < w->dirGrid.RowCount(); ++r)
+            if (w->dirGrid.Cell(r, 0) == "sub") return r;
+        return -1;
+    }();
+    ASSERT_GE(folder, 0);
+    QTest::mouseClick(w->dirGrid.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      w->dirGrid.visualRect(w->dirGrid.QTableView::model()->index(folder, 0)).center());
+    waitIdle();
+    EXPECT_EQ(w->windowTitle(), "Dir: " + data);
+    EXPECT_EQ(w->sfile(), nullptr);
+    EXPECT_FALSE(QFile::exists(w->undoFile));
+    EXPECT_FALSE(ui->btnUndE->isEnabled());
+
+    // Nothing of the file is shown.
+    EXPECT_FALSE(ui->seisFrame->isVisible());
+    EXPECT_EQ(w->trcLabel->text(), "Trace# ");
+    EXPECT_EQ(ui->InfoTab->tabText(2), "Trace");
+    for (int r = 0; r < w->trcHdrGrid.RowCount(); ++r) EXPECT_EQ(w->trcHdrGrid.Cell(r, 0), "") << r;
+    EXPECT_EQ(w->trcDatGrid.RowCount(), 0);
+    EXPECT_EQ(w->binHdrGrid.RowCount(), 0);
+    EXPECT_EQ(w->hdrListDtGrid.rowCount, 0);
+    EXPECT_EQ(w->hdrElstDtGrid.rowCount, 0);
+    EXPECT_EQ(ui->edEcval->text(), "");
+    EXPECT_EQ(ui->cbEnval->currentText(), "");
+    EXPECT_FALSE(ui->btnUpdTrh->isEnabled());
+
+    // Every way of acting on a file does nothing.
+    typeInto(ui->cbEnval, "4242");
+    EXPECT_FALSE(ui->btnUpdTrh->isEnabled());
+    w->on_btnUpdTrh_clicked();
+    for (QPushButton* b : {ui->zoomHallBtn, ui->zoomVallBtn, ui->zoomAllBtn, ui->zoomInBtn, ui->zoomOutBtn}) {
+        QTest::mousePress(b, Qt::LeftButton);
+        QTest::mouseRelease(b, Qt::LeftButton);
+    }
+    settle();
+    EXPECT_FALSE(ui->seisFrame->isVisible());
+    ui->actionSave_As->trigger();
+    EXPECT_FALSE(w->saveDlg.isVisible());
+    ui->hdrsLstTab->setCurrentIndex(1);
+    click(ui->btnUpdE);
+    w->on_btnUndE_clicked();
+    ui->cbSidx->setCurrentText("FFID");
+    click(ui->btnSfwd);
+    waitIdle();
+    EXPECT_FALSE(jobsRunning());
+    EXPECT_EQ(fileBytes(file), rewritten);
+}
+
+// A value typed for one file is no value for the next: opening another file
+// empties the box (the values written before stay listed) and leaves its
+// button off until the user types again.
+TEST_F(HdrChange, AValueTypedForOneFileIsNotOfferedForTheNext)
+{
+    ASSERT_TRUE(showAtFormSize(w));
+    openValues();
+    ui->hdrsLstTab->setCurrentIndex(0);
+    clickCheck(w->hdrListCkGrid, rowOf("CDP"));
+    ui->cbSidx->setCurrentText("CDP");
+    w->hdrListDtGrid.setCurCell(5, -1);
+    typeInto(ui->cbEnval, "77");
+    click(ui->btnUpdTrh);
+    ASSERT_EQ(segyWord(file, 5, 21), 77);
+    const QByteArray first = fileBytes(file);
+    w->hdrListDtGrid.setCurCell(3, -1);
+    typeInto(ui->cbEnval, "999");
+    ASSERT_TRUE(ui->btnUpdTrh->isEnabled());
+
+    const QString next = sgyFile("next.sgy", 8, 4, values);
+    const QByteArray second = fileBytes(next);
+    open(next);
+    ASSERT_EQ(w->sfile()->Nt(), 8);
+    EXPECT_EQ(ui->cbEnval->currentText(), "");
+    EXPECT_EQ(items(ui->cbEnval), QStringList({"77"}));
+    ui->cbSidx->setCurrentText("CDP");
+    w->hdrListDtGrid.setCurCell(3, -1);
+    EXPECT_EQ(ui->edEcval->text(), "4");
+    EXPECT_FALSE(ui->btnUpdTrh->isEnabled());
+    click(ui->btnUpdTrh);
+    EXPECT_EQ(fileBytes(file), first);
+    EXPECT_EQ(fileBytes(next), second);
+}

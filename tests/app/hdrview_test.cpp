@@ -322,3 +322,29 @@ TEST_F(HdrView, SearchChooserShowsWholeNames)
 }
 
 } // namespace
+
+// The value columns of both grids open as wide as the values of the first
+// rows need, and never narrower than before.
+TEST_F(HdrView, ValueColumnsOpenAsWideAsTheirFirstValues)
+{
+    ASSERT_TRUE(showAtFormSize(w));
+    file = sgyFile("wide.sgy", 30, 4, [](int i, unsigned char* h) {
+        put4(h, 9, 100 + i);
+        put4(h, 21, 1075970048 + i);
+    });
+    open(file);
+    check("FFID");
+    check("CDP");
+    MyHugeTable& view = w->hdrListDtGrid;
+    ASSERT_EQ(labels(view), QStringList({"Trace#", "FFID", "CDP"}));
+    EXPECT_EQ(view.colWidth(1), 60);
+    EXPECT_GT(view.colWidth(2), 60);
+    EXPECT_GE(view.colWidth(2), view.colWidthFor(cell(view, 29, 2)));
+
+    ui->hdrsLstTab->setCurrentIndex(1);
+    clickCheck(w->hdrElstCkGrid, rowOf("CDP"));
+    MyHugeTable& change = w->hdrElstDtGrid;
+    ASSERT_EQ(change.colCount(), 3);
+    EXPECT_GE(change.colWidth(1), change.colWidthFor(cell(change, 29, 1)));
+    EXPECT_EQ(change.colWidth(2), 60);  // no expression yet
+}

@@ -156,9 +156,9 @@ TEST_F(FileTest, SummaryOfSuAndOfSurplusBytes)
     EXPECT_EQ(lines.mid(4, 3), QStringList({"File type: SU", "Byte order: Little endian", ""}));
     EXPECT_EQ(lines[7], "# Traces            : 25");
     // Its traces give no sample interval: they are drawn at 4 ms.
-    EXPECT_EQ(lines.mid(lines.size() - 3),
+    EXPECT_EQ(lines.mid(lines.size() - 4),
               QStringList({QString("Sample Interval (") + QChar(0x3bc) + "s): 4000", "",
-                           QString("The file gives no sample interval: 4000 ") + QChar(0x3bc) + "s is assumed"}));
+                           "No sample interval in the file:", QString("4000 ") + QChar(0x3bc) + "s is assumed"}));
     EXPECT_TRUE(lines.filter("encoding").isEmpty());
 
     // Only the menu opens a file with surplus bytes.
@@ -181,10 +181,13 @@ TEST_F(FileTest, SummaryTellsOfExtendedTextHeaders)
         QStringList lines;
     } cases[] = {
         {0, 0, 0, {}},
-        {2, 2, 0, {"2 extended text headers are skipped and not shown"}},
-        {3, 3, 12, {"3 extended text headers are skipped and not shown", "Warning: 12 junk bytes at the end of file"}},
-        {40, 0, 0,
-         {"Warning: the count of extended text headers (40) is ignored: the traces are read from byte 3601"}},
+        {1, 1, 0, {"1 extended text header is", "skipped and not shown"}},
+        {2, 2, 0, {"2 extended text headers are", "skipped and not shown"}},
+        {3, 3, 12,
+         {"3 extended text headers are", "skipped and not shown", "Warning: 12 junk bytes at the end of file"}},
+        {40, 0, 0, {"Warning: extended text header", "count (40) is ignored: the", "traces start at byte 3601"}},
+        {-32768, 0, 0,
+         {"Warning: extended text header", "count (-32768) is ignored: the", "traces start at byte 3601"}},
     };
     buildIn(data);
     auto* info = child<QPlainTextEdit>("InfoTxt");
@@ -204,6 +207,13 @@ TEST_F(FileTest, SummaryTellsOfExtendedTextHeaders)
         // A blank line, then the notes, the last without a line end.
         const QStringList expected = QStringList({""}) + c.lines;
         EXPECT_EQ(lines.mid(interval + 1).join("\n").toStdString(), expected.join("\n").toStdString());
+        // Our notes read whole in the pane; the junk warning keeps its
+        // established text.
+        const int room = info->viewport()->width() - 2 * int(info->document()->documentMargin());
+        for (const QString& line : c.lines) {
+            if (line.contains("junk bytes")) continue;
+            EXPECT_LE(info->fontMetrics().horizontalAdvance(line), room) << line.toStdString();
+        }
         EXPECT_EQ(win->sfile()->Nt(), 4);
         EXPECT_EQ(info->horizontalScrollBar()->value(), 0);
         EXPECT_EQ(info->verticalScrollBar()->value(), 0);
@@ -392,7 +402,7 @@ TEST_F(FileTest, DirectoryRowClearsTheDisplayAndNothingCanBeWritten)
     EXPECT_TRUE(child<QPushButton>("btnTxtUpd")->isHidden());
     EXPECT_TRUE(child<QPushButton>("btnBinUpd")->isHidden());
     EXPECT_EQ(win->binHdrGrid.RowCount(), 0);
-    ASSERT_NE(win->sfile(), nullptr);  // the file stays open
+    EXPECT_EQ(win->sfile(), nullptr);  // a file not shown is not open
 
     edit->setFocus();
     QTest::keyClicks(edit, "x");

@@ -6,9 +6,12 @@
 
 #include "hdrdef.h"
 
+#include <QStyle>
 #include <QTabBar>
 
 #include <atomic>
+#include <climits>
+#include <iterator>
 #include <thread>
 
 using st::rgbOf;
@@ -183,9 +186,9 @@ TEST_F(ProcTest, ClickOnATraceSelectsItAndFillsTheTraceTabAClickPastTheLastClear
     EXPECT_EQ(w->trcDatGrid.Cell(0, 0), "0");
     EXPECT_EQ(w->trcDatGrid.Cell(7, 0), "7");
     EXPECT_EQ(w->trcDatGrid.Cell(7, 1), "28");
-    EXPECT_EQ(w->trcDatGrid.Cell(0, 2), "    400.00");
-    EXPECT_EQ(w->trcDatGrid.Cell(7, 2), "    401.75");
-    EXPECT_EQ(w->trcDatGrid.Cell(49, 2), "    412.25");
+    EXPECT_EQ(w->trcDatGrid.Cell(0, 2), "400.00");
+    EXPECT_EQ(w->trcDatGrid.Cell(7, 2), "401.75");
+    EXPECT_EQ(w->trcDatGrid.Cell(49, 2), "412.25");
 
     // Past the last trace, still on the view, then beyond the view.
     const QPoint pastLast(column(7) + spacing * 3 / 4, 30);
@@ -196,7 +199,7 @@ TEST_F(ProcTest, ClickOnATraceSelectsItAndFillsTheTraceTabAClickPastTheLastClear
     for (int r = 0; r < w->trcHdrGrid.RowCount(); ++r) EXPECT_EQ(w->trcHdrGrid.Cell(r, 0), "") << r;
     EXPECT_EQ(w->ui->InfoTab->tabText(2), "Trace");
     EXPECT_EQ(w->trcLabel->text(), title);  // kept
-    EXPECT_EQ(w->trcDatGrid.Cell(7, 2), "    401.75");
+    EXPECT_EQ(w->trcDatGrid.Cell(7, 2), "401.75");
 
     click(QPoint(column(2), 30));
     EXPECT_EQ(w->sect.selTrace, 2);
@@ -235,8 +238,7 @@ TEST_F(ProcTest, DataPageShowsTheTraceSelectedWhileItWasHiddenOrShown)
     auto holds = [&](int i, int ns, int msPer, const std::function<double(int, int)>& sample) -> std::string {
         if (page.RowCount() != ns || model->rowCount() != ns) return "rows " + std::to_string(page.RowCount());
         auto differs = [&](int r, bool drawn) {
-            const QString want[3] = {QString::number(r), QString::number(r * msPer),
-                                     QString::asprintf("%10.2f", sample(i, r))};
+            const QString want[3] = {QString::number(r), QString::number(r * msPer), wt::sampleText(sample(i, r))};
             for (int c = 0; c < 3; ++c) {
                 const QString got = drawn ? model->data(model->index(r, c), Qt::DisplayRole).toString() : page.Cell(r, c);
                 if (got != want[c]) return (drawn ? "drawn row " : "row ") + std::to_string(r) + ": " + got.toStdString();
@@ -460,4 +462,67 @@ TEST_F(ProcTest, SuFileWithoutAnIntervalIsDrawnAndListedAtFourMilliseconds)
     const MyStringTable& page = w->trcDatGrid;
     ASSERT_EQ(page.RowCount(), 50);
     for (int r : {0, 1, 49}) EXPECT_EQ(page.Cell(r, 1), QString::number(4 * r)) << r;
+}
+
+// At the window's design size the Data page shows every sample whole in its
+// column, however large, and no small sample as 0.00; a header value of any
+// 32-bit integer reads whole on the Header page.
+TEST_F(ProcTest, TracePagesShowEveryValueWhole)
+{
+    const struct {
+        double sample;
+        const char* text;
+    } cases[] = {
+        {1234567.75, "1234567.75"}, {-9876.54, "-9876.54"}, {4.17e-6, "4.17e-06"}, {0, "0.00"},
+        {-12345678, "-12345678.00"}, {-0.5, "-0.5"},     {1, "1.00"},
+    };
+    const int ns = int(std::size(cases));
+    MainWindow* w = show();
+    open(fixture("values.sgy", 2, ns, 4000, [&](int, int j) { return cases[j].sample; },
+                 [](int i, unsigned char* h) { fx::put4(h, 21, i == 0 ? INT_MIN : 1075970048, 1); }));
+    click(QPoint(column(0), 30));
+    ASSERT_EQ(w->sect.selTrace, 0);
+    for (QTabBar* bar : {w->ui->InfoTab->tabBar(), w->ui->TracePg->tabBar()})
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar == w->ui->InfoTab->tabBar() ? 2 : 1).center());
+    settle();
+
+    MyStringTable& page = w->trcDatGrid;
+    ASSERT_TRUE(page.isVisible());
+    ASSERT_EQ(page.RowCount(), ns);
+    const QAbstractItemModel* model = static_cast<QTableView&>(page).model();
+    // What a column shows of its cells: its width within the view, less the
+    // item view's margins on both sides of the text.
+    auto room = [](MyStringTable& g, int c) {
+        const int left = g.columnViewportPosition(c);
+        const int right = std::min(left + g.columnWidth(c), g.viewport()->width());
+        const int margin = g.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &g) + 1;
+        return right - left - 2 * margin - 1;
+    };
+    const QFontMetrics fm = page.fontMetrics();
+    for (int r = 0; r < ns; ++r) {
+        SCOPED_TRACE(cases[r].text);
+        const QString texts[3] = {QString::number(r), QString::number(r * 4), cases[r].text};
+        for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(model->data(model->index(r, c), Qt::DisplayRole).toString(), texts[c]);
+            EXPECT_LE(fm.horizontalAdvance(texts[c]), room(page, c)) << "column " << c;
+            EXPECT_TRUE(model->data(model->index(r, c), Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+        }
+    }
+    // Index and Time take what their texts need, not a fixed share.
+    EXPECT_LT(page.columnWidth(0), 80);
+    EXPECT_LT(page.columnWidth(1), 80);
+
+    // The Header page: the most negative 32-bit value, and a ten-digit one.
+    QTabBar* traceTabs = w->ui->TracePg->tabBar();
+    QTest::mouseClick(traceTabs, Qt::LeftButton, {}, traceTabs->tabRect(0).center());
+    settle();
+    ASSERT_TRUE(w->trcHdrGrid.isVisible());
+    const int cdp = w->sfile()->ThIdx("CDP") - 1;
+    ASSERT_GE(cdp, 0);
+    for (int trace : {0, 1}) {
+        click(QPoint(column(trace), 30));
+        const QString v = w->trcHdrGrid.Cell(cdp, 0);
+        EXPECT_EQ(v, trace == 0 ? "-2147483648" : "1075970048");
+        EXPECT_LE(w->trcHdrGrid.fontMetrics().horizontalAdvance(v), room(w->trcHdrGrid, 0));
+    }
 }

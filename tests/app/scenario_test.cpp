@@ -512,7 +512,7 @@ TEST_F(Scenario, EveryListedFileAgreesWithSegyio)
             ASSERT_EQ(win->sect.selTrace, trace.toInt());
             const QJsonObject s = samples.value(trace).toObject();
             for (const QString& k : s.keys())
-                EXPECT_EQ(win->trcDatGrid.Cell(k.toInt(), 2), QString::asprintf("%10.2f", s.value(k).toDouble()))
+                EXPECT_EQ(win->trcDatGrid.Cell(k.toInt(), 2), wt::sampleText(s.value(k).toDouble()))
                     << "trace " << trace.toStdString() << " sample " << k.toStdString();
             const QJsonObject w = words.value(trace).toObject();
             for (const QString& pos : w.keys()) {
@@ -552,12 +552,12 @@ TEST_F(Scenario, ClickingTheSectionSelectsATrace)
         for (int k = 0; k < 50; ++k) {
             EXPECT_EQ(win->trcDatGrid.Cell(k, 0), QString::number(k));
             EXPECT_EQ(win->trcDatGrid.Cell(k, 1), QString::number(k * 4));
-            EXPECT_EQ(win->trcDatGrid.Cell(k, 2), QString::asprintf("%10.2f", s[size_t(k)])) << k;
+            EXPECT_EQ(win->trcDatGrid.Cell(k, 2), wt::sampleText(s[size_t(k)])) << k;
         }
         // The middle trace also against expected.json.
         const QJsonObject e = samples.value(QString::number(c.trace)).toObject();
         for (const QString& k : e.keys())
-            EXPECT_EQ(win->trcDatGrid.Cell(k.toInt(), 2), QString::asprintf("%10.2f", e.value(k).toDouble())) << k.toStdString();
+            EXPECT_EQ(win->trcDatGrid.Cell(k.toInt(), 2), wt::sampleText(e.value(k).toDouble())) << k.toStdString();
         // The header tab: every stored 32-bit word as segyio reads it.
         clickTab(ui()->TracePg, "Header");
         for (int r = 0; r < win->trcHdrGrid.RowCount(); ++r) {

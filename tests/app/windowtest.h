@@ -38,6 +38,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -120,6 +121,13 @@ private:
     QString filePath;
     ModalAnswerer answerer{[this](QWidget* w, bool first) { return answer(w, first); }};
 };
+
+// A sample as the Trace > Data page shows it: two decimals from 1 on (and
+// for 0), six significant digits below, so that no small value reads as 0.
+inline QString sampleText(double v)
+{
+    return std::fabs(v) >= 1 || v == 0 ? QString::asprintf("%.2f", v) : QString::number(v, 'g', 6);
+}
 
 class WindowTest : public ::testing::Test {
 protected:

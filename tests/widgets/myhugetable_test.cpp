@@ -460,3 +460,36 @@ TEST_F(HugeTable, APressGivesTheBodyTheKeyboard)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     EXPECT_EQ(t->curRow, 3);
 }
+
+// A text wider than its cell is cut short and clipped to the cell: the next
+// cell, and the next header section, show none of it.
+TEST_F(HugeTable, ATextTooWideForItsCellStaysInIt)
+{
+    build(3, {60, 60, 0});
+    QObject::disconnect(t.get(), &MyHugeTable::cellDataRequest, nullptr, nullptr);
+    QObject::connect(t.get(), &MyHugeTable::cellDataRequest, t.get(),
+                     [](qint64 r, int c, QString& v) { v = r == 0 && c == 0 ? QString("1075970048") : QString(); },
+                     Qt::DirectConnection);
+    t->setColLabel(0, "A_VERY_LONG_HEADER_NAME");
+    ASSERT_GT(t->colWidthFor("1075970048"), 60);  // it does not fit
+    // The inside of the second column of a row: clear of its outline.
+    auto inked = [](const QImage& img, int y0, int x0, int x1) {
+        int n = 0;
+        const QRgb blank = img.pixel(x1 - 4, y0 + 9);
+        for (int y = y0 + 1; y < y0 + 17; ++y)
+            for (int x = x0; x < x1; ++x) n += img.pixel(x, y) != blank;
+        return n;
+    };
+    const QImage rows = body->grab().toImage();
+    EXPECT_EQ(inked(rows, 0, 61, 118), 0);
+    EXPECT_GT(inked(rows, 0, 1, 58), 0);  // the cell itself shows the start
+    const QImage strip = header->grab().toImage();
+    EXPECT_EQ(inked(strip, 0, 61, 118), 0);
+    EXPECT_GT(inked(strip, 0, 1, 58), 0);
+
+    // Given the width it needs, the text is drawn whole: no ellipsis, so
+    // more of the first cell is inked than when it was cut.
+    t->setColWidth(0, t->colWidthFor("1075970048"));
+    const QImage whole = body->grab().toImage();
+    EXPECT_GT(inked(whole, 0, 1, t->colWidthFor("1075970048") - 2), inked(rows, 0, 1, 58));
+}
