@@ -33,22 +33,51 @@ qint64 addRows(qint64 a, qint64 b)
     return r;
 }
 
-// Draws a cell's text at its place in a cell at x of width w, the row's top
-// at y: a text too wide for the cell is cut short with an ellipsis and
-// clipped to the cell, so that it never paints over the next one.
-void drawCellText(QPainter& p, int x, int y, int w, const QString& text)
-{
-    const int room = w - kTextX - 1;
-    const QFontMetrics fm = p.fontMetrics();
-    if (fm.horizontalAdvance(text) <= room) {
-        p.drawText(x + kTextX, y + kTextBaseline, text);
-        return;
+// Draws the texts of cells: a text too wide for its cell is cut short with
+// an ellipsis and clipped to the cell, so that it never paints over the
+// next one.
+class CellText {
+public:
+    explicit CellText(QPainter& p) : p(p), fm(p.fontMetrics())
+    {
+        // Most cells hold numbers: one bound on their characters' widths
+        // spares measuring each text.
+        for (QChar c : QStringLiteral("0123456789+-.e")) numW = std::max(numW, fm.horizontalAdvance(c));
     }
-    p.save();
-    p.setClipRect(QRect(x, y, std::max(w - 1, 0), kRowHeight), Qt::IntersectClip);
-    p.drawText(x + kTextX, y + kTextBaseline, fm.elidedText(text, Qt::ElideRight, std::max(room, 0)));
-    p.restore();
-}
+
+    // The cell at x of width w, the row's top at y.
+    void draw(int x, int y, int w, const QString& text)
+    {
+        const int room = w - kTextX - 1;
+        if (fits(text, room)) {
+            p.drawText(x + kTextX, y + kTextBaseline, text);
+            return;
+        }
+        p.save();
+        p.setClipRect(QRect(x, y, std::max(w - 1, 0), kRowHeight), Qt::IntersectClip);
+        p.drawText(x + kTextX, y + kTextBaseline, fm.elidedText(text, Qt::ElideRight, std::max(room, 0)));
+        p.restore();
+    }
+
+private:
+    bool fits(const QString& text, int room) const
+    {
+        if (qint64(text.size()) * numW <= room) {
+            bool number = true;
+            for (QChar c : text)
+                if (!((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e')) {
+                    number = false;
+                    break;
+                }
+            if (number) return true;
+        }
+        return fm.horizontalAdvance(text) <= room;
+    }
+
+    QPainter& p;
+    const QFontMetrics fm;
+    int numW = 0;
+};
 
 qint64 clamp64(qint64 lo, qint64 v, qint64 hi) { return std::max(lo, std::min(v, hi)); }
 qint64 min64(qint64 a, qint64 b) { return std::min(a, b); }
@@ -69,6 +98,7 @@ int MyHcWidget::x2c(int x) const { return table->colAt(x, width()); }
 void MyHcWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    CellText text(p);
     const QVector<int> widths = table->drawnWidths(width());
     qint64 x = -qint64(table->hBar->value());
     for (int k = 0; k < widths.size() && x < width(); ++k) {
@@ -76,7 +106,7 @@ void MyHcWidget::paintEvent(QPaintEvent*)
         if (x + w > 0) {
             const int xi = int(x);
             p.fillRect(QRect(xi, 0, w, kRowHeight), QBrush(table->cols[k].hdrBg, Qt::SolidPattern));
-            drawCellText(p, xi, 0, w, table->cols[k].label);
+            text.draw(xi, 0, w, table->cols[k].label);
             p.drawRect(QRect(xi, 0, w - 1, kRowHeight - 1));
         }
         x += w;
@@ -127,6 +157,7 @@ void MyHtWidget::scrollToCurRow()
 void MyHtWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    CellText text(p);
     const qint64 first = max64(table->top, 0);
     if (first >= table->rowCount)
         return;
@@ -144,7 +175,7 @@ void MyHtWidget::paintEvent(QPaintEvent*)
                 const QRect cell(xi, y, w, kRowHeight);
                 if (i == table->curRow)
                     p.fillRect(cell, Qt::lightGray);
-                drawCellText(p, xi, y, w, table->getCellData(i, k));
+                text.draw(xi, y, w, table->getCellData(i, k));
                 p.drawRect(QRect(xi, y, w - 1, kRowHeight - 1));
             }
             x += w;
