@@ -144,6 +144,9 @@ void MainWindow::loadTxtHdr()
 
 void MainWindow::on_actionExport_Text_Header_to_File_triggered()
 {
+    // No file, no header to export: a dialog would ask for a file that
+    // then is never written.
+    if (!src.sfile || !src.sfile->Active()) return;
     const QString chosen = QFileDialog::getSaveFileName(this, "Export Text Header to File", TxtHdrDir, "Text File (*.txt)");
     if (chosen.isEmpty()) return;
     TxtHdrDir = QFileInfo(chosen).absolutePath();

@@ -411,6 +411,9 @@ TEST_F(HdrChange, SmallActions)
     // Save As needs an open file.
     ui->actionSave_As->trigger();
     EXPECT_FALSE(w->saveDlg.isVisible());
+    trigger("actionExport_Text_Header_to_File", {path("header.txt")});
+    EXPECT_EQ(fileDialogs, QStringList());
+    EXPECT_FALSE(QFile::exists(path("header.txt")));
     openValues(3);
     ui->actionSave_As->trigger();
     EXPECT_TRUE(w->saveDlg.isVisible());
@@ -486,6 +489,9 @@ TEST_F(HdrChange, AFolderRowClosesTheFileAndNothingActsOnIt)
     EXPECT_FALSE(ui->seisFrame->isVisible());
     ui->actionSave_As->trigger();
     EXPECT_FALSE(w->saveDlg.isVisible());
+    trigger("actionExport_Text_Header_to_File", {path("header.txt")});
+    EXPECT_EQ(fileDialogs, QStringList());
+    EXPECT_FALSE(QFile::exists(path("header.txt")));
     ui->hdrsLstTab->setCurrentIndex(1);
     click(ui->btnUpdE);
     w->on_btnUndE_clicked();
