@@ -178,11 +178,14 @@ void MainWindow::fitTrcDatColumns(int ns, double si)
     trcDatFit.ns = ns;
     trcDatFit.si = si;
     // The widest time is not always the last one ("1999.75" against "2000"),
-    // so every row's is measured, once for each length and interval.
+    // so the rows' times are measured, once for each length and interval:
+    // all of them, or of a very long trace its first and its last rows,
+    // which hold the shortest and the longest times of every pattern.
+    constexpr int kEnds = 1 << 16;
     const QFontMetrics fm = trcDatGrid.fontMetrics();
     QString widest;
     int most = -1;
-    for (int r = 0; r < ns; ++r) {
+    for (int r = 0; r < ns; r = r == kEnds - 1 && ns > 2 * kEnds ? ns - kEnds : r + 1) {
         const QString t = trcDatTime(r, si);
         const int w = fm.horizontalAdvance(t);
         if (w > most) {
