@@ -597,7 +597,7 @@ SeisLayout segyLayoutOf(int fd, long long size, const unsigned char* bin)
             // A stated start overrides the counted one where it leaves the
             // file headers whole and room for a trace.
             l.firstStored = util2_detail::load64(bin + 320, fl);
-            if (l.firstStored >= (unsigned long long)l.firstTrace &&
+            if (traceSize <= size && l.firstStored >= (unsigned long long)l.firstTrace &&
                 l.firstStored <= (unsigned long long)(size - traceSize))
                 l.firstTrace = (long long)l.firstStored;
         }

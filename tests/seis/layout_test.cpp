@@ -80,6 +80,11 @@ TEST_F(LayoutTest, RecognitionAndOpeningAgree)
     offset.firstOffset = 4600;
     fx::Sgy offsetPast = rev2(0, 1, 3);
     offsetPast.firstOffset = 1 << 30;
+    // Traces larger than the file and an offset that would wrap around when
+    // the room left after it is reckoned (found by fuzzing).
+    fx::Sgy wrap = rev2(0, 16448, 0);
+    wrap.junk = 2542;
+    wrap.firstOffset = 0x4040404040404040ull;
     fx::Sgy rev1 = plain(3, 0);
     rev1.revision = 1;
     rev1.addCount = 2;  // not read before revision 2
@@ -98,6 +103,7 @@ TEST_F(LayoutTest, RecognitionAndOpeningAgree)
         {"revision 2, a first trace offset", offset, SeisSegy, 3, 0},
         {"revision 2, an offset past the end", offsetPast, SeisSegy, 3, 0},
         {"revision 1 with a count at 3507", rev1, SeisSegy, 3, 0},
+        {"revision 2, traces larger than the file, a huge offset", wrap, SeisSegy, 0, 2542},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
