@@ -137,7 +137,7 @@ void SgyFile::Open(std::string path)
     finishOpen(6);
 }
 
-bool SgyFile::takeLayout(SeisKind kind)
+bool SgyFile::takeLayout(SeisKind kind, const unsigned char* head)
 {
     nt = ns = jnk = traceSize = traceStep = bytesPerSample = 0;
     si = 0;
@@ -147,7 +147,12 @@ bool SgyFile::takeLayout(SeisKind kind)
         return false;
     // A file changed on disk since it was recognised does not open.
     unsigned char now[sizeof l.head];
-    if (readAt(now, l.headLen, l.headAt) != l.headLen || std::memcmp(now, l.head, size_t(l.headLen)) != 0)
+    if (!head) {
+        if (readAt(now, l.headLen, l.headAt) != l.headLen)
+            return false;
+        head = now;
+    }
+    if (std::memcmp(head, l.head, size_t(l.headLen)) != 0)
         return false;
     format = l.format;
     ns = l.ns;
@@ -214,7 +219,7 @@ bool SgyFile::ReadBinHed()
     if (readAt(b, sizeof b, 3200) != (long long)sizeof b)
         return false;
     hed.set(swap, b);
-    return takeLayout(SeisSegy);
+    return takeLayout(SeisSegy, b);
 }
 
 bool SgyFile::ReadTxtHed()

@@ -79,8 +79,9 @@ protected:
     bool LoadTrace(long long i, char* rec, int* tag) override;
 
     // The geometry of layout, when it is one of kind and the file still
-    // holds what it was decided from; false (and no traces) otherwise.
-    bool takeLayout(SeisKind kind);
+    // holds what it was decided from (head: those bytes as just read, or
+    // null to read them); false (and no traces) otherwise.
+    bool takeLayout(SeisKind kind, const unsigned char* head = nullptr);
     // Opens path read-write, else read-only (readOnly 1); false when both
     // fail. A file already open is closed first by the caller.
     bool openDescriptor(const std::string& path);
