@@ -142,6 +142,10 @@ int MainWindow::OpenSeisFile(int kind)
     if (sgy && sgy->textExt.ignored())
         xprintf(info, "\nWarning: extended text header\ncount (%d) is ignored: the\ntraces start at byte 3601",
                 sgy->textExt.count);
+    if (sgy && sgy->layout.addHdrs > 0)
+        xprintf(info, "\nAdditional trace headers: %d", sgy->layout.addHdrs);
+    if (sgy && sgy->layout.addIgnored())
+        xprintf(info, "\nWarning: additional trace\nheader count (%d) ignored", sgy->layout.addCount);
     if (f->Jnk() != 0) xprintf(info, "\nWarning: %d junk bytes at the end of file", f->Jnk());
     // The view follows the cursor, which a long last line leaves far right:
     // the summary reads from its first line and column.

@@ -6,7 +6,9 @@ set(VEMLOR_TESTDATA "${CMAKE_SOURCE_DIR}/../shared/testdata" CACHE STRING
     "Folder of real seismic files used by the tests (with expected.json), or none to run without them")
 
 # A stuck case fails after this many seconds instead of holding up the run;
-# the slowest case takes well under a minute, under the sanitizers too.
+# the slowest case took 33 s under the sanitizers, and up to 87 s while other
+# builds kept the 8 cores busy (load average about 20); 13 s in the optimised
+# build.
 set(VEMLOR_TEST_TIMEOUT 180 CACHE STRING "Seconds a single test case may run")
 
 # Qt wants a runtime folder of the user's own (mode 0700); the tests get one

@@ -23,5 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (segy < 0 || segy > 2 || (segy == 0 && junk != 0) || junk < 0) std::abort();
     if (is_su_f(path.c_str(), flag) && flag != 0 && flag != 1) std::abort();
     is_cst_f(path.c_str(), cdp);
+    // A SEG-Y layout's traces lie within the file, after its headers.
+    const SeisLayout l = segy_layout(path.c_str());
+    if ((l.kind == SeisSegy) != (segy != 0)) std::abort();
+    if (l.kind == SeisSegy &&
+        (l.traceSize <= 0 || l.firstTrace < 3600 + 3200LL * l.textExt.records || l.nt < 0 || l.jnk < 0 ||
+         l.firstTrace + (long long)l.nt * l.traceSize + l.jnk != l.fileSize))
+        std::abort();
     return 0;
 }

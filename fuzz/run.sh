@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # run.sh [SECONDS]: builds every fuzz target with clang and runs each for
-# SECONDS (default 60), seeded with fuzz/seeds/ (CST files and SEG-Y files
-# with extended text headers, which mutation of the others never makes;
+# SECONDS (default 60), seeded with fuzz/seeds/ (CST files, SEG-Y files
+# with extended text headers and one of revision 2 with additional trace
+# headers, which mutation of the others never makes;
 # fuzz/seedgen.cpp writes them) and the real files
 # beside the project. Crashes are left in fuzz/crashes/ and become tests.
 set -euo pipefail

@@ -7,7 +7,9 @@
 // trace and with a few hundred, with no samples and with padding past one
 // 512-byte block. Nor do the real SEG-Y files have extended text headers:
 // the SEG-Y seeds count two (big-endian), -1 ended by the stanza in EBCDIC
-// (little-endian) and three before traces that divide 3200 bytes. They are
+// (little-endian) and three before traces that divide 3200 bytes; one more
+// is of revision 2, with additional trace headers and a stated first trace
+// offset. They are
 // built by the tests' own writer, which does not use the readers (only the
 // EBCDIC table of the codecs). The files
 // in fuzz/seeds/ are its output:
@@ -95,6 +97,24 @@ QByteArray sgySeed(const SgySeed& s)
     return fx::build(g);
 }
 
+// Revision 2: two additional trace headers after each standard one, and a
+// first trace offset 400 bytes past the file headers (little-endian).
+QByteArray rev2Seed()
+{
+    fx::Sgy g;
+    g.flag = 0;
+    g.fmt = 5;
+    g.ns = 10;
+    g.nt = 4;
+    g.revision = 2;
+    g.addCount = 2;
+    g.addHdrs = 2;
+    g.lead = 400;
+    g.firstOffset = 3600 + 400;
+    g.header = [](int i, unsigned char* h) { fx::put4(h, 21, 700 + i, 0); };
+    return fx::build(g);
+}
+
 bool writeSeed(const QDir& dir, const char* name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(QString::fromLatin1(name));
@@ -128,5 +148,7 @@ int main(int argc, char** argv)
     for (const SgySeed& s : sgySeeds)
         if (!writeSeed(dir, s.name, sgySeed(s)))
             return 1;
+    if (!writeSeed(dir, "sgy-rev2-m2-offset-lsb.sgy", rev2Seed()))
+        return 1;
     return 0;
 }

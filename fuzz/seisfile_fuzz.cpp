@@ -3,7 +3,8 @@
 // by field, as raw bytes, as samples and as export traces. Nothing may crash,
 // hang or read out of bounds. Then two objects of the class, one reading
 // ahead and one not, walk the file backwards, forwards in steps and at
-// random, and after a header write: they must read the same bytes and values.
+// random, and after a header write: they must read the same bytes and values,
+// and the traces and surplus that recognition found.
 #include "hdrdef.h"
 #include "sgyfile.h"
 
@@ -108,13 +109,17 @@ void sameTrace(SgyFile& a, SgyFile& b, long long i)
 }
 
 template <class T>
-void compareReadAhead(const uint8_t* data, size_t size)
+void compareReadAhead(const uint8_t* data, size_t size, SeisLayout (*layoutOf)(const char*))
 {
     T a, b;
     b.setReadAhead(false);
     a.name = b.name = scratchPath();
+    // Recognition and opening agree on the kind, the traces and the surplus.
+    const SeisLayout l = layoutOf(a.name.c_str());
     a.setActive(true);
     b.setActive(true);
+    same(a.Active() == (l.kind != SeisNone));
+    same(!a.Active() || (a.Nt() == l.nt && a.Jnk() == l.jnk));
     const long long n = a.Nt();
     same(n == b.Nt());
     if (!a.Active() || n <= 0)
@@ -160,8 +165,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CstFile f;
         exercise(f);
     }
-    compareReadAhead<SgyFile>(data, size);
-    compareReadAhead<SuFile>(data, size);
-    compareReadAhead<CstFile>(data, size);
+    compareReadAhead<SgyFile>(data, size, segy_layout);
+    compareReadAhead<SuFile>(data, size, su_layout);
+    compareReadAhead<CstFile>(data, size, cst_layout);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include <fcntl.h>
@@ -406,6 +407,76 @@ bool stanzaIn(const unsigned char* rec, bool ebcdic)
 
 bool has_end_text_stanza(const unsigned char* rec) { return stanzaIn(rec, false) || stanzaIn(rec, true); }
 
+namespace {
+
+// The records a -1 count was found to take, for the files walked lately: a
+// file that is recognised and then opened, or listed and then opened, is
+// walked once. A file is the same while its identity, size, times and binary
+// header are.
+struct WalkKey {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    long long size = -1;
+    long long mtimeNs = 0, ctimeNs = 0;
+    int flag = 0;
+    unsigned char bin[400] = {};
+    bool operator==(const WalkKey& o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtimeNs == o.mtimeNs && ctimeNs == o.ctimeNs &&
+               flag == o.flag && std::memcmp(bin, o.bin, sizeof bin) == 0;
+    }
+};
+
+struct Walks {
+    static const int kEntries = 16;
+    std::mutex m;
+    WalkKey keys[kEntries];
+    long long records[kEntries] = {};
+    int next = 0;
+};
+
+Walks& walks()
+{
+    static Walks w;
+    return w;
+}
+
+bool walkKey(int fd, long long size, const unsigned char* bin, int flag, WalkKey& k)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_size != size)
+        return false;
+    k.dev = st.st_dev;
+    k.ino = st.st_ino;
+    k.size = size;
+    k.mtimeNs = st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec;
+    k.ctimeNs = st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec;
+    k.flag = flag;
+    std::memcpy(k.bin, bin, sizeof k.bin);
+    return true;
+}
+
+// The records up to the one with the end stanza, -1 when there is none.
+long long walkTextExt(int fd, long long size)
+{
+    const long long rec = 3200;
+    // Read in runs of records: a file that never ends its text must not cost
+    // a read per record.
+    const int per = 64;
+    std::vector<unsigned char> buf(size_t(per * rec));
+    for (long long k = 0; k < kMaxTextExt;) {
+        const long long off = 3600 + k * rec;
+        const long long want = std::min<long long>(per, std::min<long long>(kMaxTextExt - k, (size - off) / rec));
+        if (want <= 0 || fdio::preadAll(fd, buf.data(), want * rec, off) != want * rec) break;
+        for (long long j = 0; j < want; ++j)
+            if (has_end_text_stanza(buf.data() + j * rec)) return k + j + 1;
+        k += want;
+    }
+    return -1;
+}
+
+} // namespace
+
 SegyTextExt segy_text_ext(int fd, long long size, const unsigned char* bin, int flag)
 {
     SegyTextExt e;
@@ -413,21 +484,26 @@ SegyTextExt segy_text_ext(int fd, long long size, const unsigned char* bin, int 
     const long long rec = 3200;
     long long records = e.count;
     if (e.count == -1) {
-        // Read in runs of records: a variable count is walked at open, and a
-        // file that never ends its text must not cost a read per record.
-        const int per = 64;
-        std::vector<unsigned char> buf(size_t(per * rec));
-        records = -1;
-        for (long long k = 0; k < kMaxTextExt && records < 0;) {
-            const long long off = 3600 + k * rec;
-            const long long want = std::min<long long>(per, std::min<long long>(kMaxTextExt - k, (size - off) / rec));
-            if (want <= 0 || fdio::preadAll(fd, buf.data(), want * rec, off) != want * rec) break;
-            for (long long j = 0; j < want; ++j)
-                if (has_end_text_stanza(buf.data() + j * rec)) {
-                    records = k + j + 1;
-                    break;
+        WalkKey key;
+        const bool known = walkKey(fd, size, bin, flag, key);
+        Walks& w = walks();
+        bool found = false;
+        if (known) {
+            std::lock_guard<std::mutex> lock(w.m);
+            for (int k = 0; k < Walks::kEntries && !found; ++k)
+                if (w.keys[k] == key) {
+                    records = w.records[k];
+                    found = true;
                 }
-            k += want;
+        }
+        if (!found) {
+            records = walkTextExt(fd, size);
+            if (known) {
+                std::lock_guard<std::mutex> lock(w.m);
+                w.keys[w.next] = key;
+                w.records[w.next] = records;
+                w.next = (w.next + 1) % Walks::kEntries;
+            }
         }
     }
     if (records > 0 && 3600 + records * rec + 240 <= size) e.records = int(records);
@@ -485,37 +561,174 @@ bool probeFramed(const Fd& f)
     return ok && a == 3200 && b == 3200 && c == 400 && d == 400;
 }
 
-} // namespace
-
-int is_segy_f(const char* path, int& flag, int& framed, int& junk)
+// The layout of a SEG-Y file of size bytes open on fd, whose binary header
+// is bin: the first byte order whose interval, samples and format make
+// sense and whose traces fit the counts wins (little-endian is tried first).
+SeisLayout segyLayoutOf(int fd, long long size, const unsigned char* bin)
 {
-    flag = 0;
-    framed = 0;
-    junk = 0;
-    const long long size = getfilesize64(path);
-    if (size <= 3840) return 0;
-    Fd f(path);
-    if (!f.ok()) return 0;
-    framed = probeFramed(f) ? 1 : 0;
-    // The file classes read every file unframed: a framed file is not offered.
-    if (framed) return 0;
-    unsigned char txt[3200], bin[400];
-    if (!f.readAt(txt, sizeof txt, 0) || !f.readAt(bin, sizeof bin, 3200)) return 0;
-
+    SeisLayout l;
+    if (size <= 3840) return l;
     for (int fl = 0; fl <= 1; ++fl) {
         const int si = ui2(bin, 17, fl);
         long long ns = ui2(bin, 21, fl);
         if (ns == 0) ns = int32_t(ui4(bin, 63, fl));
         const int fmt = i2(bin, 25, fl);
         if (ns <= 0 || si == 0 || fmt < 1 || fmt > 8) continue;
-        const long long b = fmt == 3 ? 2 : (fmt == 6 || fmt == 8) ? 1 : 4;
-        const long long traceSize = ns * b + 240;
-        flag = fl;
-        const long long j = (size - segy_text_ext(f.fd, size, bin, fl).start()) % traceSize;
-        junk = int(j);
-        return j == 0 ? 1 : 2;
+        const int b = fmt == 3 ? 2 : (fmt == 6 || fmt == 8) ? 1 : 4;
+        const int revision = bin[300];
+        const int addCount = revision >= 2 ? i2(bin, 307, fl) : 0;
+        const int add = std::max(addCount, 0);
+        const long long traceSize = 240LL * (1 + add) + ns * b;
+        if (traceSize > INT_MAX) continue;
+        l.kind = SeisSegy;
+        l.flag = fl;
+        l.format = fmt;
+        l.bytesPerSample = b;
+        l.ns = int(ns);
+        l.siUs = si;
+        l.hdrLen = 240;
+        l.traceSize = l.traceStep = int(traceSize);
+        l.revision = revision;
+        l.addCount = addCount;
+        l.addHdrs = add;
+        l.textExt = segy_text_ext(fd, size, bin, fl);
+        l.firstTrace = l.textExt.start();
+        if (revision >= 2) {
+            // A stated start overrides the counted one where it leaves the
+            // file headers whole and room for a trace.
+            l.firstStored = util2_detail::load64(bin + 320, fl);
+            if (traceSize <= size && l.firstStored >= (unsigned long long)l.firstTrace &&
+                l.firstStored <= (unsigned long long)(size - traceSize))
+                l.firstTrace = (long long)l.firstStored;
+        }
+        const long long data = size - l.firstTrace;
+        l.nt = int(std::min<long long>(data / traceSize, INT_MAX));
+        l.jnk = int(data % traceSize);
+        l.fileSize = size;
+        std::memcpy(l.head, bin, 400);
+        l.headLen = 400;
+        l.headAt = 3200;
+        return l;
     }
-    return 0;
+    return SeisLayout();
+}
+
+SeisLayout segyLayoutAt(const char* path, int& framed)
+{
+    framed = 0;
+    const long long size = getfilesize64(path);
+    if (size <= 3840) return SeisLayout();
+    Fd f(path);
+    if (!f.ok()) return SeisLayout();
+    framed = probeFramed(f) ? 1 : 0;
+    // The file classes read every file unframed: a framed file is not offered.
+    if (framed) return SeisLayout();
+    unsigned char txt[3200], bin[400];
+    if (!f.readAt(txt, sizeof txt, 0) || !f.readAt(bin, sizeof bin, 3200)) return SeisLayout();
+    return segyLayoutOf(f.fd, size, bin);
+}
+
+// The layout of an SU file of size bytes whose first trace header is h.
+SeisLayout suLayoutOf(const unsigned char* h, long long size)
+{
+    SeisLayout l;
+    if (size <= 240) return l;
+    // SU writers often leave the sample interval 0: such a file is still SU,
+    // but a byte order that also gives an interval is preferred.
+    for (int needInterval = 1; needInterval >= 0; --needInterval) {
+        for (int fl = 0; fl <= 1; ++fl) {
+            const long long ns = ui2(h, 115, fl);
+            const int si = ui2(h, 117, fl);
+            if (ns == 0 || (needInterval && si == 0)) continue;
+            const long long ts = ns * 4 + 240;
+            if (size % ts != 0) continue;
+            l.kind = SeisSu;
+            l.flag = fl;
+            l.format = 5;
+            l.bytesPerSample = 4;
+            l.ns = int(ns);
+            l.siUs = si;
+            l.hdrLen = 240;
+            l.traceSize = l.traceStep = int(ts);
+            l.nt = int(std::min<long long>(size / ts, INT_MAX));
+            l.fileSize = size;
+            std::memcpy(l.head, h, 240);
+            l.headLen = 240;
+            return l;
+        }
+    }
+    return l;
+}
+
+// The layout of a CST file of size bytes whose first trace header is h.
+SeisLayout cstLayoutOf(const unsigned char* h, long long size)
+{
+    SeisLayout l;
+    if (size <= 256) return l;
+    const long long si = i4(h, 33, 0);
+    const long long len = i4(h, 37, 0);
+    const unsigned fmt = ui4(h, 41, 0) >> 20;
+    if (si < 1000) return l;
+    const long long bps = cst_bytes_per_sample(fmt);
+    if (bps == 0) return l;
+    const long long ns = len / (si / 1000);
+    if (ns < 0) return l;
+    const long long traceSize = bps * ns + 256;
+    const long long step = (traceSize + 511) / 512 * 512;
+    if (step <= 0 || step > INT_MAX || size % step != 0) return l;
+    l.kind = SeisCst;
+    l.format = int(fmt);
+    l.bytesPerSample = int(bps);
+    l.ns = int(ns);
+    l.siUs = int(si);
+    l.hdrLen = 256;
+    l.traceSize = int(traceSize);
+    l.traceStep = int(step);
+    l.nt = int(std::min<long long>(size / step, INT_MAX));
+    l.fileSize = size;
+    std::memcpy(l.head, h, 256);
+    l.headLen = 256;
+    return l;
+}
+
+// The first n bytes of a regular file that its owner may read, of more than
+// n bytes; false otherwise.
+bool readHead(const char* path, unsigned char* h, int n, long long& size)
+{
+    if (!statReadable(path, n, size)) return false;
+    Fd f(path);
+    return f.ok() && f.readAt(h, size_t(n), 0);
+}
+
+} // namespace
+
+SeisLayout segy_layout(const char* path)
+{
+    int framed = 0;
+    return segyLayoutAt(path, framed);
+}
+
+SeisLayout su_layout(const char* path)
+{
+    unsigned char h[240];
+    long long size = 0;
+    return readHead(path, h, sizeof h, size) ? suLayoutOf(h, size) : SeisLayout();
+}
+
+SeisLayout cst_layout(const char* path)
+{
+    unsigned char h[256];
+    long long size = 0;
+    return readHead(path, h, sizeof h, size) ? cstLayoutOf(h, size) : SeisLayout();
+}
+
+int is_segy_f(const char* path, int& flag, int& framed, int& junk)
+{
+    const SeisLayout l = segyLayoutAt(path, framed);
+    flag = l.flag;
+    junk = l.jnk;
+    if (l.kind != SeisSegy) return 0;
+    return l.jnk == 0 ? 1 : 2;
 }
 
 int is_segy_f(const char* path)
@@ -533,26 +746,9 @@ int is_segy_f(const QString& path) { return is_segy_f(path.toLocal8Bit().constDa
 
 bool is_su_f(const char* path, int& flag)
 {
-    flag = 0;
-    long long size = 0;
-    if (!statReadable(path, 240, size)) return false;
-    Fd f(path);
-    unsigned char h[240];
-    if (!f.ok() || !f.readAt(h, sizeof h, 0)) return false;
-    // SU writers often leave the sample interval 0: such a file is still SU,
-    // but a byte order that also gives an interval is preferred.
-    for (int needInterval = 1; needInterval >= 0; --needInterval) {
-        for (int fl = 0; fl <= 1; ++fl) {
-            const long long ns = ui2(h, 115, fl);
-            const int si = ui2(h, 117, fl);
-            if (ns == 0 || (needInterval && si == 0)) continue;
-            if (size % (ns * 4 + 240) == 0) {
-                flag = fl;
-                return true;
-            }
-        }
-    }
-    return false;
+    const SeisLayout l = su_layout(path);
+    flag = l.flag;
+    return l.kind == SeisSu;
 }
 
 bool is_su_f(const char* path)
@@ -567,23 +763,9 @@ bool is_su_f(const QString& path) { return is_su_f(path.toLocal8Bit().constData(
 
 bool is_cst_f(const char* path, int& cdp)
 {
-    long long size = 0;
-    if (!statReadable(path, 256, size)) return false;
-    Fd f(path);
-    unsigned char h[256];
-    if (!f.ok() || !f.readAt(h, sizeof h, 0)) return false;
-    const long long si = i4(h, 33, 0);
-    const long long len = i4(h, 37, 0);
-    const unsigned fmt = ui4(h, 41, 0) >> 20;
-    if (si < 1000) return false;
-    const long long bps = cst_bytes_per_sample(fmt);
-    if (bps == 0) return false;
-    const long long ns = len / (si / 1000);
-    if (ns < 0) return false;
-    const long long traceSize = bps * ns + 256;
-    const long long step = (traceSize + 511) / 512 * 512;
-    if (step <= 0 || size % step != 0) return false;
-    cdp = i4(h, 13, 0);
+    const SeisLayout l = cst_layout(path);
+    if (l.kind != SeisCst) return false;
+    cdp = i4(l.head, 13, 0);
     return true;
 }
 

@@ -191,13 +191,62 @@ const int kMaxTextExt = 32767;
 // The layout of the file open on fd, of size bytes, whose binary header is
 // bin (400 bytes, byte order flag). The count is ignored when it is below -1,
 // when a -1 count finds no end stanza, and when the records it counts leave
-// no room for a trace header before the end of the file.
+// no room for a trace header before the end of the file. A -1 count is
+// followed once for a file (see segy_layout).
 SegyTextExt segy_text_ext(int fd, long long size, const unsigned char* bin, int flag);
 // Whether a 3200-byte record holds ((SEG: EndText)), in ASCII or EBCDIC,
 // in any case and with any spaces inside the brackets.
 bool has_end_text_stanza(const unsigned char* rec);
 
 // ---- file recognition ---------------------------------------------------
+// The kinds of seismic file, numbered as the directory list's tags and
+// SeisFile::typeIdx number them.
+enum SeisKind { SeisNone = 0, SeisSegy = 1, SeisSu = 2, SeisCst = 3 };
+
+// Where the traces of a seismic file lie and how long each is: what the
+// recognisers decide and what the file classes take over when they open the
+// file, so that the two never disagree. kind is SeisNone for a file of no
+// kind; the other members are then 0.
+struct SeisLayout {
+    SeisKind kind = SeisNone;
+    int flag = 0;            // byte order of the words
+    int format = 0;          // sample-format code
+    int bytesPerSample = 0;
+    int ns = 0;              // samples per trace
+    int siUs = 0;            // sample interval as stored, in microseconds
+    int hdrLen = 0;          // the standard trace header: 240 (SEG-Y, SU) or 256 (CST)
+    int traceSize = 0;       // stored bytes of a trace, every header included
+    int traceStep = 0;       // distance from one trace to the next
+    SegyTextExt textExt;     // extended text headers (SEG-Y)
+    int revision = 0;        // major SEG-Y revision (byte 3501)
+    // Additional 240-byte trace headers after the standard one (SEG-Y
+    // revision 2 and later): the stored count, and the count followed (0
+    // when the stored one is below 0).
+    int addCount = 0;
+    int addHdrs = 0;
+    unsigned long long firstStored = 0;  // first trace offset as stored (bytes 3521-3528)
+    long long firstTrace = 0;            // file offset of the first trace
+    int nt = 0;              // whole traces
+    int jnk = 0;             // bytes after the last whole trace
+    long long fileSize = 0;
+    // The file bytes the layout was decided from (the binary header, or the
+    // first trace header of SU and CST files), to tell a file changed since.
+    unsigned char head[400] = {};
+    int headLen = 0;
+    long long headAt = 0;
+
+    bool addIgnored() const { return addCount < 0; }
+};
+
+// The layout of the file at path as each kind would read it (SeisNone when
+// the file is not of that kind). A SEG-Y file's -1 count of extended text
+// headers is followed once for a file: the records found are kept with the
+// file's identity, size, times and binary header, and not looked for again
+// while those are unchanged.
+SeisLayout segy_layout(const char* path);
+SeisLayout su_layout(const char* path);
+SeisLayout cst_layout(const char* path);
+
 // 0 not SEG-Y, 1 SEG-Y of whole traces, 2 SEG-Y with junk surplus bytes.
 int is_segy_f(const char* path, int& flag, int& framed, int& junk);
 int is_segy_f(const char* path);
@@ -212,9 +261,6 @@ bool is_cst_f(const char* path);
 bool is_cst_f(const QString& path, int& cdp);
 bool is_cst_f(const QString& path);
 
-// The kinds of seismic file, numbered as the directory list's tags and
-// SeisFile::typeIdx number them.
-enum SeisKind { SeisNone = 0, SeisSegy = 1, SeisSu = 2, SeisCst = 3 };
 // Open File's rule: CST, then SU, then SEG-Y with or without surplus bytes.
 SeisKind open_kind(const char* path);
 // The directory listing's rule: CST, then SEG-Y of whole traces only, then SU.

@@ -97,12 +97,16 @@ void SgyFile::finishOpen(int coRow)
     co = Th(0, coRow);
 }
 
-void SgyFile::openHeaderless(const std::string& path, int coRow)
+void SgyFile::openHeaderless(const std::string& path, const SeisLayout& l, int coRow)
 {
+    if (l.kind != typeIdx())
+        return;
+    swap = l.flag;
     if (!openDescriptor(path))
         return;
     readOnly = 1;
     fileSize = getfilesize64(fd);
+    layout = l;
     if (!ReadBinHed()) {
         cache.Clear();
         nt = 0;
@@ -115,13 +119,14 @@ void SgyFile::Open(std::string path)
 {
     if (fd >= 0)
         Close();
-    int flag = 0, fr = 0, junk = 0;
-    if (is_segy_f(path.c_str(), flag, fr, junk) == 0)
+    const SeisLayout l = segy_layout(path.c_str());
+    if (l.kind != SeisSegy)
         return;
-    swap = flag;
+    swap = l.flag;
     if (!openDescriptor(path))
         return;
     fileSize = getfilesize64(fd);
+    layout = l;
     const bool bin = ReadBinHed();
     const bool txt = ReadTxtHed();
     if (!bin || !txt) {
@@ -130,6 +135,35 @@ void SgyFile::Open(std::string path)
         return;
     }
     finishOpen(6);
+}
+
+bool SgyFile::takeLayout(SeisKind kind, const unsigned char* head)
+{
+    nt = ns = jnk = traceSize = traceStep = bytesPerSample = 0;
+    si = 0;
+    siAssumed = false;
+    const SeisLayout& l = layout;
+    if (fd < 0 || l.kind != kind || l.fileSize != fileSize)
+        return false;
+    // A file changed on disk since it was recognised does not open.
+    unsigned char now[sizeof l.head];
+    if (!head) {
+        if (readAt(now, l.headLen, l.headAt) != l.headLen)
+            return false;
+        head = now;
+    }
+    if (std::memcmp(head, l.head, size_t(l.headLen)) != 0)
+        return false;
+    format = l.format;
+    ns = l.ns;
+    siAssumed = kind == SeisSu && l.siUs == 0;
+    si = (siAssumed ? kAssumedSiUs : l.siUs) / 1000000.0;
+    bytesPerSample = l.bytesPerSample;
+    traceSize = l.traceSize;
+    traceStep = l.traceStep;
+    nt = l.nt;
+    jnk = l.jnk;
+    return true;
 }
 
 void SgyFile::Close()
@@ -149,13 +183,13 @@ void SgyFile::Close()
     smpBuf = nullptr;
     nt = 0;
     ns = 0;
-    textExt = SegyTextExt();
+    layout = SeisLayout();
 }
 
 QString SgyFile::typeName() { return QStringLiteral("SEG-Y"); }
 int SgyFile::typeIdx() { return SeisSegy; }
 bool SgyFile::Active() { return fd >= 0; }
-long long SgyFile::TraceOffset(long long i) { return textExt.start() + i * (long long)traceSize; }
+long long SgyFile::TraceOffset(long long i) { return layout.firstTrace + i * (long long)traceSize; }
 bool SgyFile::HasFileHeaders() { return true; }
 
 long long SgyFile::readAt(unsigned char* buf, long long n, long long off)
@@ -185,34 +219,7 @@ bool SgyFile::ReadBinHed()
     if (readAt(b, sizeof b, 3200) != (long long)sizeof b)
         return false;
     hed.set(swap, b);
-
-    nt = ns = jnk = traceSize = bytesPerSample = 0;
-    si = 0;
-    textExt = SegyTextExt();
-    const int siUs = ui2(b, 17, swap);
-    long long n = ui2(b, 21, swap);
-    if (n == 0)
-        n = (int)ui4(b, 63, swap);
-    format = i2(b, 25, swap);
-    // What recognition accepted; a file changed on disk since then does not open.
-    if (fileSize <= 3840 || n <= 0 || siUs == 0 || format < 1 || format > 8)
-        return false;
-    const int bps = format == 3 ? 2 : (format == 6 || format == 8) ? 1 : 4;
-    const long long ts = 240 + n * bps;
-    if (ts > INT_MAX)
-        return false;
-    {
-        QMutexLocker lock(&mutex);
-        textExt = segy_text_ext(fd, fileSize, b, swap);
-    }
-    ns = int(n);
-    si = siUs / 1000000.0;
-    bytesPerSample = bps;
-    traceSize = int(ts);
-    const long long data = fileSize - textExt.start();
-    nt = int(std::min<long long>(data / ts, INT_MAX));
-    jnk = int(data % ts);
-    return true;
+    return takeLayout(SeisSegy, b);
 }
 
 bool SgyFile::ReadTxtHed()
@@ -270,7 +277,7 @@ int SgyFile::DelayTag(const unsigned char* trace)
 
 void SgyFile::DecodeTrace(const unsigned char* trace, float* out)
 {
-    const unsigned char* s = trace + 240;
+    const unsigned char* s = trace + 240 * (1 + layout.addHdrs);
     const int n = ns;
     switch (format) {
     case 1: ibmf4_n(out, s, n, swap); break;
@@ -299,7 +306,7 @@ void SgyFile::DecodeTrace(const unsigned char* trace, float* out)
 
 float SgyFile::GetSample(int j, const unsigned char* trace)
 {
-    const unsigned char* s = trace + 240;
+    const unsigned char* s = trace + 240 * (1 + layout.addHdrs);
     float v;
     switch (format) {
     case 1: v = ibmf4(s, 4 * j + 1, swap); break;
@@ -487,39 +494,16 @@ void SuFile::Open(std::string path)
     txtEbcdic = 0;
     if (fd >= 0)
         Close();
-    int flag = 0;
-    if (!is_su_f(path.c_str(), flag))
-        return;
-    swap = flag;
-    openHeaderless(path, 6);
+    openHeaderless(path, su_layout(path.c_str()), 6);
 }
 
 bool SuFile::ReadBinHed()
 {
     if (fd < 0)
         return false;
-    unsigned char h[240];
-    if (readAt(h, sizeof h, 0) != (long long)sizeof h)
-        return false;
-    nt = ns = jnk = traceSize = 0;
-    si = 0;
-    siAssumed = false;
-    format = 5;
-    bytesPerSample = 4;
-    const int n = ui2(h, 115, swap);
-    const int siUs = ui2(h, 117, swap);
-    hed.set(swap, siUs, n, 5);
-    const long long ts = 240 + 4LL * n;
-    // What recognition accepted (SU writers often leave the interval 0); a
-    // file changed on disk since then does not open.
-    if (n == 0 || fileSize <= 240 || fileSize % ts != 0)
-        return false;
-    ns = n;
-    siAssumed = siUs == 0;
-    si = (siAssumed ? kAssumedSiUs : siUs) / 1000000.0;
-    traceSize = int(ts);
-    nt = int(std::min<long long>(fileSize / ts, INT_MAX));
-    return true;
+    const bool ok = takeLayout(SeisSu);
+    hed.set(swap, layout.siUs, layout.ns, 5);
+    return ok;
 }
 
 int SuFile::WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly)
@@ -563,10 +547,7 @@ void CstFile::Open(std::string path)
     txtEbcdic = 0;
     if (fd >= 0)
         Close();
-    if (!is_cst_f(path.c_str()))
-        return;
-    swap = 0;
-    openHeaderless(path, 2);
+    openHeaderless(path, cst_layout(path.c_str()), 2);
 }
 
 bool CstFile::ReadBinHed()
@@ -577,34 +558,9 @@ bool CstFile::ReadBinHed()
         QMutexLocker lock(&mutex);
         fileSize = getfilesize64(fd);
     }
-    unsigned char h[256];
-    if (readAt(h, sizeof h, 0) != (long long)sizeof h)
-        return false;
-    nt = ns = jnk = traceSize = traceStep = bytesPerSample = 0;
-    si = 0;
-    const long long siUs = i4(h, 33, 0);
-    const long long len = i4(h, 37, 0);
-    const int fmt = int(ui4(h, 41, 0) >> 20);
-    const int bps = cst_bytes_per_sample(unsigned(fmt));
-    if (bps == 0)
-        return false;
-    format = fmt;
-    if (siUs < 1000)
-        return false;
-    const long long n = len / (siUs / 1000);
-    hed.set(0, int(siUs), int(std::max<long long>(n, 0)), 5);
-    const long long ts = 256 + n * bps;
-    const long long step = (ts + 511) / 512 * 512;
-    // What recognition accepted, with the record length checked as well.
-    if (n < 0 || step > INT_MAX || fileSize <= 256 || fileSize % step != 0)
-        return false;
-    ns = int(n);
-    si = siUs / 1000000.0;
-    bytesPerSample = bps;
-    traceSize = int(ts);
-    traceStep = int(step);
-    nt = int(std::min<long long>(fileSize / step, INT_MAX));
-    return true;
+    const bool ok = takeLayout(SeisCst);
+    hed.set(0, layout.siUs, layout.ns, 5);
+    return ok;
 }
 
 int CstFile::WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly)

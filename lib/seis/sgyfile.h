@@ -9,8 +9,10 @@
 
 // A SEG-Y file: 3200-byte text header (EBCDIC or ASCII), 400-byte binary
 // header, the extended text headers it counts, then traces of a 240-byte
-// header and ns samples, all words in the file's byte order. Headers are
-// rewritten in place; the extended text headers are skipped, never written.
+// header, the additional 240-byte headers of revision 2 and ns samples, all
+// words in the file's byte order. Headers are rewritten in place; the
+// extended text headers and the additional trace headers are skipped, never
+// written.
 class SgyFile : public SeisFile {
     Q_OBJECT
 
@@ -53,9 +55,12 @@ public:
     // 3200 bytes into buf); false unless all were read.
     bool ReadTextExt(unsigned char* buf);
 
+    // Where the traces lie and how long each is, as recognition found it;
+    // ReadBinHed takes the geometry from it.
+    SeisLayout layout;
     // Where the traces start: the extended text headers skipped before them
     // (none for SU and CST files).
-    SegyTextExt textExt;
+    const SegyTextExt& textExt = layout.textExt;
     // The file gives a sample interval of 0 (SU writers often do): the
     // traces are drawn and listed at kAssumedSiUs; nothing is written for it.
     bool siAssumed = false;
@@ -73,17 +78,21 @@ protected:
 
     bool LoadTrace(long long i, char* rec, int* tag) override;
 
+    // The geometry of layout, when it is one of kind and the file still
+    // holds what it was decided from (head: those bytes as just read, or
+    // null to read them); false (and no traces) otherwise.
+    bool takeLayout(SeisKind kind, const unsigned char* head = nullptr);
     // Opens path read-write, else read-only (readOnly 1); false when both
     // fail. A file already open is closed first by the caller.
     bool openDescriptor(const std::string& path);
     // Sizes the cache and buffers for the geometry read, reads trace 0 for
     // co (header row coRow); a failure leaves the file open with 0 traces.
     void finishOpen(int coRow);
-    // The opening of a recognised file without file headers (SU, CST): the
-    // descriptor, kept read-only; the geometry by ReadBinHed; then
+    // The opening of a file without file headers (SU, CST) recognised as
+    // l: the descriptor, kept read-only; the geometry by ReadBinHed; then
     // finishOpen(coRow). A geometry that does not fit leaves the file open
     // with 0 traces.
-    void openHeaderless(const std::string& path, int coRow);
+    void openHeaderless(const std::string& path, const SeisLayout& l, int coRow);
     // Reads n bytes at off under mutex; the byte count read (0 on error).
     long long readAt(unsigned char* buf, long long n, long long off);
     // The traceSize stored bytes of trace i (mutex held by the caller): from

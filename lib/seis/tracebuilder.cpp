@@ -4,6 +4,7 @@
 #include "sgyfile.h"
 #include "util2.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <typeinfo>
@@ -20,15 +21,20 @@ const int kWeightPos = 169;
 
 TraceBuilder::TraceBuilder(SeisFile* f, const TrHdrDefList* defs, int outFmt, int outFlag)
     : f(f), outFmt(outFmt), outFlag(outFlag), hdrLen(f ? f->hdrLen : 0), swap(f ? f->swap : 0), nsmpFmt(kNsmpFmt),
-      nsmpPos(kNsmpPos), textExt(0)
+      nsmpPos(kNsmpPos), textExt(0), addHdrs(0), revision(0), firstStored(0)
 {
     std::memset(txt, ' ', sizeof txt);
     if (!f)
         return;
     std::memcpy(txt, f->txtHed, sizeof txt);
     bin = f->hed;
-    if (auto* sgy = dynamic_cast<SgyFile*>(f))
-        textExt = sgy->textExt.records;  // none in SU and CST files
+    if (auto* sgy = dynamic_cast<SgyFile*>(f)) {
+        // None of these in SU and CST files.
+        textExt = sgy->textExt.records;
+        addHdrs = sgy->layout.addHdrs;
+        revision = sgy->layout.revision;
+        firstStored = sgy->layout.firstStored;
+    }
 
     // Read here, not through the global map's operator[]: jobs must not add
     // entries to it.
@@ -73,7 +79,7 @@ TraceBuilder::TraceBuilder(SeisFile* f, const TrHdrDefList* defs, int outFmt, in
 int TraceBuilder::traceBytes() const
 {
     const int n = f ? f->Ns() : -1;
-    const long long total = kTraceHeaderBytes + 4LL * n;
+    const long long total = outSamplesAt() + 4LL * n;
     return n < 0 || total > INT_MAX ? 0 : int(total);
 }
 
@@ -92,6 +98,17 @@ bool TraceBuilder::fileHeader(unsigned char* out)
     // The count says what follows in this file: the records found when the
     // input's count was -1, none when it could not be followed.
     b.setVal(30, textExt);
+    if (revision >= 2) {
+        // The revision is two bytes, major then minor, in either byte order;
+        // the traces keep their additional headers, and a stated start is
+        // where this file's traces start.
+        b.img[300] = bin.img[300];
+        b.img[301] = bin.img[301];
+        sFmt(2, b.img, 307, addHdrs, 1);
+        const unsigned long long first = firstStored > 0 ? (unsigned long long)headerBytes() : 0;
+        for (int k = 0; k < 8; ++k)
+            b.img[320 + k] = (unsigned char)(first >> (8 * (7 - k)));
+    }
     std::memcpy(out + kTextBytes, b.img, sizeof b.img);
     return textExt == 0 || static_cast<SgyFile*>(f)->ReadTextExt(out + kFileHeaderBytes);
 }
@@ -101,6 +118,14 @@ bool TraceBuilder::build(unsigned char* out, long long i, const unsigned char* r
     if (!raw || got < hdrLen || got < 1 || traceBytes() == 0)
         return false;
     buildHeader(out, i, raw);
+    // The additional headers as stored; what the trace does not hold reads
+    // as zero.
+    const int add = outSamplesAt() - kTraceHeaderBytes;
+    if (add > 0) {
+        const int held = std::clamp(got - hdrLen, 0, add);
+        std::memcpy(out + kTraceHeaderBytes, raw + hdrLen, size_t(held));
+        std::memset(out + kTraceHeaderBytes + held, 0, size_t(add - held));
+    }
     buildSamples(out, raw, got);
     return true;
 }
@@ -125,7 +150,7 @@ void TraceBuilder::buildSamples(unsigned char* o, const unsigned char* raw, int 
     const int n = f->Ns();
     const int bps = f->bytesPerSample;
     // Samples the raw trace does not hold (a header-only trace) read as 0.
-    const long long held = bps > 0 ? (got - hdrLen) / bps : 0;
+    const long long held = bps > 0 ? std::max(0, got - inSamplesAt()) / bps : 0;
     if (smp.size() < n)
         smp.resize(n);
     float* s = smp.data();
@@ -134,8 +159,8 @@ void TraceBuilder::buildSamples(unsigned char* o, const unsigned char* raw, int 
     // does, a whole trace at a time.
     const bool plain = (kind == SeisSegy || kind == SeisSu) && held >= n && (f->format == 1 || f->format == 5) &&
                        i2(raw, kWeightPos, swap) == 0;
-    unsigned char* d = o + kTraceHeaderBytes;
-    const unsigned char* in = raw + kTraceHeaderBytes;
+    unsigned char* d = o + outSamplesAt();
+    const unsigned char* in = raw + inSamplesAt();
     if (plain && f->format == 5 && outFmt == 5 && swap == outFlag) {
         // IEEE singles in, the same out: the bytes as they are.
         std::memcpy(d, in, size_t(n) * 4);

@@ -25,15 +25,17 @@ public:
     // GUI edits); the text and binary headers are taken over as they are now.
     TraceBuilder(SeisFile* f, const TrHdrDefList* defs, int outFmt, int outFlag);
 
-    // Bytes of one output trace; 0 when the file's traces cannot be written.
+    // Bytes of one output trace (its headers and its samples); 0 when the
+    // file's traces cannot be written.
     int traceBytes() const;
     // Bytes before the first output trace: kFileHeaderBytes and the
     // extended text headers of the file.
     long long headerBytes() const;
     // The headerBytes() before the first trace: the text header in EBCDIC,
     // the binary header with the output sample format and the number of
-    // extended text headers, then those records as the file holds them;
-    // false when they cannot be read.
+    // extended text headers (for a revision 2 file also its additional trace
+    // headers and where the first trace starts), then those records as the
+    // file holds them; false when they cannot be read.
     bool fileHeader(unsigned char* out);
     // Output trace i into out (traceBytes()) from raw, got bytes as
     // ReadRawTrace gives them; false when raw does not hold a header.
@@ -68,6 +70,15 @@ private:
     QList<FieldMap> fields;
     int nsmpFmt, nsmpPos;
     int textExt;  // extended text header records to copy
+    // Additional trace headers of the file (SEG-Y revision 2), copied after
+    // each standard header; the revision bytes and the first trace offset
+    // as the file stores them.
+    int addHdrs;
+    int revision;
+    unsigned long long firstStored;
+    // Where the samples start in an output trace and in a stored one.
+    int outSamplesAt() const { return kTraceHeaderBytes * (1 + addHdrs); }
+    int inSamplesAt() const { return hdrLen + kTraceHeaderBytes * addHdrs; }
     char txt[kTextBytes];
     BinHed bin;
     QVector<float> smp;

@@ -115,6 +115,7 @@ protected:
 
 TEST_F(FileTest, SummaryOfARealSegyFile)
 {
+    VEMLOR_REQUIRE_TESTDATA("small.sgy");
     const QString path = QDir(data).filePath("small.sgy");
     ASSERT_TRUE(QFile::copy(QDir(vemlortest::testDataDir()).filePath("small.sgy"), path));
     build();
@@ -137,6 +138,7 @@ TEST_F(FileTest, SummaryOfARealSegyFile)
 
 TEST_F(FileTest, SummaryOfSuAndOfSurplusBytes)
 {
+    VEMLOR_REQUIRE_TESTDATA("small-lsb.su");
     const QString su = QDir(data).filePath("small-lsb.su");
     ASSERT_TRUE(QFile::copy(QDir(vemlortest::testDataDir()).filePath("small-lsb.su"), su));
     fx::Sgy s;

@@ -10,6 +10,7 @@ using wt::WindowTest;
 
 TEST_F(WindowTest, ScreenshotWithSmallSgyOpen)
 {
+    VEMLOR_REQUIRE_TESTDATA("small.sgy");
     const QString path = QDir(data).filePath("small.sgy");
     ASSERT_TRUE(QFile::copy(QDir(vemlortest::testDataDir()).filePath("small.sgy"), path));
     MainWindow* w = buildIn(data);

@@ -441,6 +441,7 @@ TEST_F(ProcTest, WorkerThreadsReadTheSwitchesSafelyWhileTheyChange)
 // An SU file whose traces give an interval of 0 is drawn and listed at 4 ms.
 TEST_F(ProcTest, SuFileWithoutAnIntervalIsDrawnAndListedAtFourMilliseconds)
 {
+    VEMLOR_REQUIRE_TESTDATA("small.su");
     const QString su = QDir(data).filePath("small.su");
     ASSERT_TRUE(QFile::copy(QDir(vemlortest::testDataDir()).filePath("small.su"), su));
     MainWindow* w = show();

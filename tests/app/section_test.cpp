@@ -137,6 +137,7 @@ TEST_F(SectionTest, SliderPressAndReleaseAddNothingADragAddsOneEntryPerStep)
 
 TEST_F(SectionTest, ScaleEditsRefuseTextsThatGiveNoUsableZoom)
 {
+    VEMLOR_REQUIRE_TESTDATA("small.sgy");
     MainWindow* w = show();
     open(vemlortest::testDataDir() + "/small.sgy");
     EXPECT_EQ(w->ui->edTr->text(), "10");

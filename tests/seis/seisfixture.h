@@ -99,6 +99,17 @@ struct Sgy {
     // blanks to 3200 bytes), and the count stored at bytes 3505-3506.
     QList<QByteArray> ext;
     int extCount = 0;
+    // SEG-Y revision 2: the revision at bytes 3501-3502 (0 leaves them 0),
+    // the count of additional trace headers at 3507-3508 and the stated
+    // first trace offset at 3521-3528; addHdrs additional 240-byte headers
+    // follow each standard one (240 bytes of addByte(i, k)), and lead bytes
+    // lie between the extended text headers and the first trace.
+    int revision = 0;
+    int addCount = 0;
+    int addHdrs = 0;
+    uint64_t firstOffset = 0;
+    int lead = 0;
+    std::function<unsigned char(int i, int k)> addByte = [](int i, int k) { return (unsigned char)(i * 31 + k * 7 + 1); };
     // Header words of trace i (the header is zero before).
     std::function<void(int i, unsigned char* hdr)> header = [](int, unsigned char*) {};
     // Sample j of trace i, as stored (before any weighting).
@@ -117,18 +128,27 @@ inline QByteArray build(const Sgy& s)
         put2(bin, 21, s.ns, s.flag);
     put2(bin, 25, s.fmt, s.flag);
     put2(bin, 305, s.extCount, s.flag);
+    if (s.revision) {
+        bin[300] = (unsigned char)s.revision;
+        put2(bin, 307, s.addCount, s.flag);
+        put(bin, 321, s.firstOffset, 8, s.flag);
+    }
     out.append(reinterpret_cast<const char*>(bin), 400);
     for (const QByteArray& r : s.ext)
         out.append(r.left(3200) + QByteArray(std::max<int>(0, 3200 - int(r.size())), ' '));
+    out.append(QByteArray(s.lead, char(0x33)));
     const int bps = sgyBytes(s.fmt);
-    QByteArray tr(s.nt > 0 ? 240 + s.ns * bps : 0, 0);
+    const int at = 240 * (1 + s.addHdrs);
+    QByteArray tr(s.nt > 0 ? at + s.ns * bps : 0, 0);
     for (int i = 0; i < s.nt; ++i) {
         tr.fill(0);
         unsigned char* t = reinterpret_cast<unsigned char*>(tr.data());
         put4(t, 1, i + 1, s.flag);
         s.header(i, t);
+        for (int k = 0; k < 240 * s.addHdrs; ++k)
+            t[240 + k] = s.addByte(i, k);
         for (int j = 0; j < s.ns; ++j)
-            putSample(t + 240 + j * bps, s.fmt, s.sample(i, j), s.flag);
+            putSample(t + at + j * bps, s.fmt, s.sample(i, j), s.flag);
         out.append(tr);
     }
     out.append(QByteArray(s.junk, char(0x5A)));

@@ -274,6 +274,9 @@ TEST_F(SgyFileTest, FilesThatAreNotSegyStayClosed)
     EXPECT_FALSE(f->Active());
 }
 
+// A trace size the file classes cannot hold is no SEG-Y layout: recognition
+// refuses it as the class would, so such a file is not opened at all. A
+// trace larger than the file is a layout of no whole trace.
 TEST_F(SgyFileTest, UnworkableLayoutsOpenWithNoTraces)
 {
     struct Case {
@@ -281,10 +284,11 @@ TEST_F(SgyFileTest, UnworkableLayoutsOpenWithNoTraces)
         int ns;
         int fmt;
         bool longWord;
+        int kind;  // is_segy_f
     };
     const Case cases[] = {
-        {"trace size beyond 2 GiB", 0x7FFFFFFF, 1, true},
-        {"one trace larger than the file", 0x10000000, 8, true},
+        {"trace size beyond 2 GiB", 0x7FFFFFFF, 1, true, 0},
+        {"one trace larger than the file", 0x10000000, 8, true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -294,13 +298,15 @@ TEST_F(SgyFileTest, UnworkableLayoutsOpenWithNoTraces)
         s.fmt = c.fmt;
         s.nsInLongWord = c.longWord;
         s.junk = 500;
-        auto f = open(write(fx::build(s)));
-        EXPECT_TRUE(f->Active());
+        const std::string path = write(fx::build(s));
+        EXPECT_EQ(is_segy_f(path.c_str()), c.kind);
+        auto f = open(path);
+        EXPECT_EQ(f->Active(), c.kind != 0);
         EXPECT_EQ(f->Nt(), 0);
         EXPECT_EQ(f->trcBuf, nullptr);
         EXPECT_EQ(f->Tt(0).hdr, nullptr);
         unsigned char* buf = nullptr;
-        EXPECT_EQ(f->ReadRawTrace(buf, 0, false), -2);
+        EXPECT_EQ(f->ReadRawTrace(buf, 0, false), c.kind != 0 ? -2 : -3);
         EXPECT_EQ(f->Rs(0), nullptr);
     }
 }

@@ -223,7 +223,7 @@ TEST_F(TextExtTest, HeaderWritesChangeOnlyTheFieldsBytes)
 TEST_F(TextExtTest, FuzzSeedsHaveExtendedTextHeaders)
 {
     const QDir seeds(QStringLiteral(VEMLOR_FUZZ_SEEDS));
-    const QStringList names = seeds.entryList({"*.sgy"}, QDir::Files, QDir::Name);
+    const QStringList names = seeds.entryList({"sgy-ext*.sgy"}, QDir::Files, QDir::Name);
     ASSERT_EQ(names.size(), 3) << VEMLOR_FUZZ_SEEDS;
     QList<int> counts;
     for (const QString& name : names) {
