@@ -263,7 +263,7 @@ bool checkPixels()
             ref.SetPalette(mode == Colour ? colourPalette() : QList<unsigned int>());
             bandsOneByOne(s, ref);
             const density::Forms timed = density::forms();
-            density::forcePlain(true);
+            density::forceForms(density::Forms::Plain);
             source().Invalidate();
             s.frame();
             density::forceForms(timed);
