@@ -13,6 +13,9 @@
 // bands drawn one by one through Draw2ColorTraceTB and with the plain
 // (non-vector) kernels.
 //
+// index_run times colourIndexRun alone over every sample of the section, in
+// the forms that run (its indices checked against the scalar rule first).
+//
 // The kernels take the widest forms the processor has, or those named by
 // VEMLOR_BENCH_FORMS (plain, avx2 or avx512) where the processor has them;
 // the output says which forms ran.
@@ -187,6 +190,19 @@ void BM_PlainFill(benchmark::State& state, int w, int h)
 
 enum Kind { Repaint, GainChange, Fresh };
 
+// The palette indices of every sample of the section at the gain of a
+// frame (128 palette steps per unit), as a gain change converts them: the
+// part of such a frame that the forms of colourIndexRun decide.
+void BM_IndexRun(benchmark::State& state)
+{
+    std::vector<uint8_t> out((size_t)kSamples);
+    for (auto _ : state)
+        for (int i = 0; i < kTraces; ++i) {
+            colourIndexRun(source().Tt(i).smp, (size_t)kSamples, 128.0, out.data());
+            benchmark::DoNotOptimize(out.data());
+        }
+}
+
 void BM_Density(benchmark::State& state, Mode mode, Kind kind, int w, int h)
 {
     Section s(mode, w, h);
@@ -203,6 +219,7 @@ void BM_Density(benchmark::State& state, Mode mode, Kind kind, int w, int h)
 BENCHMARK_CAPTURE(BM_Section, wiggle, Wiggle)->Name("wiggle")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Section, wiggle_fill, WiggleFill)->Name("wiggle_fill")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterPolyline)->Name("qpainter_polyline")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndexRun)->Name("index_run")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlainFill, hd, kW, kH)->Name("plain_fill")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlainFill, uhd, 3840, 2160)->Name("plain_fill_4k")->Unit(benchmark::kMillisecond);
 
@@ -284,6 +301,23 @@ bool checkPixels()
     return ok;
 }
 
+// Indices of colourIndexRun that differ from the scalar rule, over every
+// sample of the section at the gains the benchmarks use.
+bool checkIndices()
+{
+    int64_t diff = 0;
+    std::vector<uint8_t> out((size_t)kSamples);
+    for (double gain : {128.0, 160.0})
+        for (int i = 0; i < kTraces; ++i) {
+            const float* a = source().Tt(i).smp;
+            colourIndexRun(a, (size_t)kSamples, gain, out.data());
+            for (int k = 0; k < kSamples; ++k) diff += out[(size_t)k] != colourIndex(a[k], gain);
+        }
+    std::printf("index run, %s forms: %lld indices differ from the scalar rule\n", density::formsName(density::forms()),
+                (long long)diff);
+    return diff == 0;
+}
+
 // The forms VEMLOR_BENCH_FORMS asks for, forced; false where it names none
 // this processor has.
 bool chooseForms()
@@ -329,8 +363,12 @@ int main(int argc, char** argv)
     if (!chooseForms()) return 2;
     std::printf("density kernels: %s forms (the widest on this processor: %s)\n", density::formsName(density::forms()),
                 density::formsName(density::widestForms()));
-    // VEMLOR_BENCH_NOCHECK=1 leaves the pixel check out (for profiling).
-    const bool same = qEnvironmentVariableIsSet("VEMLOR_BENCH_NOCHECK") || checkPixels();
+    // VEMLOR_BENCH_NOCHECK=1 leaves the index and pixel checks out (for profiling).
+    bool same = true;
+    if (!qEnvironmentVariableIsSet("VEMLOR_BENCH_NOCHECK")) {
+        const bool indices = checkIndices();
+        same = checkPixels() && indices;
+    }
     registerDensity();
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
@@ -364,8 +402,9 @@ int main(int argc, char** argv)
         std::printf("aims (%s kernels): a repaint within 3x the fill of the same image, a gain change or a fresh frame "
                     "within 6x at 3840x2160 and 8x at 1920x1080: %s\n",
                     density::formsName(density::forms()), missed ? "MISSED (see above)" : "met");
-    std::printf("density pixels %s\n", same ? "equal to the band-by-band drawing and to the plain kernels"
-                                          : "DIFFER (see the counts above)");
+    std::printf("density indices and pixels %s\n",
+                same ? "equal to the scalar rule, the band-by-band drawing and the plain kernels"
+                     : "DIFFER (see the counts above)");
     benchmark::Shutdown();
     return same ? 0 : 1;
 }
