@@ -17,11 +17,11 @@ namespace {
 // products in double: the two products differ by less than 2e-5 while the
 // index is not saturated (|amp * gain| <= 130), so they round alike unless
 // the float one lies within 1e-4 of a half; such a group (rare), or one
-// holding NaN, is done in double. Only the upper clamp is done in float, to
-// keep the conversion to integers in range: below -128 the saturations of
-// the packing to words and then to bytes give index 0 as the lower clamp
-// would (a product below -2^31 converts to the most negative integer), and
-// an infinite product fails the distance test.
+// holding NaN, is left to the plain form, in double. Only the upper clamp is
+// done in float, to keep the conversion to integers in range: below -128 the
+// saturations of the packing to words and then to bytes give index 0 as the
+// lower clamp would (a product below -2^31 converts to the most negative
+// integer), and an infinite product fails the distance test.
 VEMLOR_AVX2 void colourIndexRunFloat(const float* amp, size_t n, double gain, uint8_t* out)
 {
     const __m256 g = _mm256_set1_ps((float)gain), hi = _mm256_set1_ps(127.0f);
@@ -48,32 +48,6 @@ VEMLOR_AVX2 void colourIndexRunFloat(const float* amp, size_t n, double gain, ui
         const __m256i w = _mm256_add_epi16(_mm256_permute4x64_epi64(_mm256_packs_epi32(r[0], r[1]), 0xD8), mid);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
                          _mm_packus_epi16(_mm256_castsi256_si128(w), _mm256_extracti128_si256(w, 1)));
-    }
-    plain::colourIndexRun(amp + i, n - i, gain, out + i);
-}
-
-// The same operations in double as the scalar rule, four at a time: NaN
-// becomes 0 before the clamps, the rounding adds +-0.5 by the sign and
-// truncates, and the final clamp to 0..255 is the saturation of the packing
-// to bytes.
-VEMLOR_AVX2 inline __m128i colourIndex4(const float* a, double gain)
-{
-    const __m256d zero = _mm256_setzero_pd(), half = _mm256_set1_pd(0.5);
-    __m256d v = _mm256_mul_pd(_mm256_cvtps_pd(_mm_loadu_ps(a)), _mm256_set1_pd(gain));
-    v = _mm256_and_pd(v, _mm256_cmp_pd(v, v, _CMP_ORD_Q));
-    v = _mm256_max_pd(_mm256_min_pd(v, _mm256_set1_pd(200.0)), _mm256_set1_pd(-200.0));
-    const __m256d pos = _mm256_cmp_pd(v, zero, _CMP_GT_OQ);
-    v = _mm256_add_pd(v, _mm256_blendv_pd(_mm256_set1_pd(-0.5), half, pos));
-    return _mm256_cvttpd_epi32(v);
-}
-
-VEMLOR_AVX2 void colourIndexRunDouble(const float* amp, size_t n, double gain, uint8_t* out)
-{
-    const __m128i mid = _mm_set1_epi16(128);
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        const __m128i w = _mm_add_epi16(_mm_packs_epi32(colourIndex4(amp + i, gain), colourIndex4(amp + i + 4, gain)), mid);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(w, w));
     }
     plain::colourIndexRun(amp + i, n - i, gain, out + i);
 }
@@ -186,9 +160,10 @@ VEMLOR_AVX2 inline __m256i lookup(const Parts256& t, __m256i idx)
 
 namespace avx2 {
 
+// Gains too large or too small for a float take the plain form.
 VEMLOR_AVX2 void colourIndexRun(const float* amp, size_t n, double gain, uint8_t* out)
 {
-    (floatGain(gain) ? colourIndexRunFloat : colourIndexRunDouble)(amp, n, gain, out);
+    (floatGain(gain) ? colourIndexRunFloat : plain::colourIndexRun)(amp, n, gain, out);
 }
 
 // 32 entries at a time, every group of 16 columns: the low lanes transpose

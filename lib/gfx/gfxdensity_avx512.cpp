@@ -118,12 +118,12 @@ namespace avx512 {
 // Indices in float, as in the AVX2 form, but clamped to -128 .. 127 first,
 // which saturates at the same indices as the clamps of the scalar rule: the
 // rounded value plus 128 is the index. Gains too large or too small for a
-// float take the AVX2 form's double.
+// float take the plain form.
 VEMLOR_UNDEFINED_OPERANDS_BEGIN
 VEMLOR_AVX512 void colourIndexRun(const float* amp, size_t n, double gain, uint8_t* out)
 {
     if (!floatGain(gain)) {
-        avx2::colourIndexRun(amp, n, gain, out);
+        plain::colourIndexRun(amp, n, gain, out);
         return;
     }
     const __m512 g = _mm512_set1_ps((float)gain), lo = _mm512_set1_ps(-128.0f), hi = _mm512_set1_ps(127.0f);
