@@ -17,30 +17,6 @@ namespace density {
 
 namespace {
 
-// What each form needs of the processor; the target attributes of the
-// forms' files ask for the same.
-bool processorHas(Forms f)
-{
-    switch (f) {
-    case Forms::Plain:
-        return true;
-    case Forms::Avx2:
-#if VEMLOR_DENSITY_X86
-        return __builtin_cpu_supports("avx2");
-#else
-        return false;
-#endif
-    case Forms::Avx512:
-#if VEMLOR_DENSITY_X86
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-#else
-        return false;
-#endif
-    }
-    return false;
-}
-
 const Kernels kPlain = {Forms::Plain,       plain::colourIndexRun, plain::transpose,
                         plain::stepRow,     plain::pickColumns,    plain::paintIndices};
 #if VEMLOR_DENSITY_X86

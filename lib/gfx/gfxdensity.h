@@ -131,7 +131,8 @@ struct Palette {
     bool grey;
 };
 
-// One form of every kernel; what each computes is said at its caller below.
+// One form of every kernel; what each computes is said at its free form
+// below.
 struct Kernels {
     Forms forms;
     void (*colourIndexRun)(const float* amp, size_t n, double gain, uint8_t* out);

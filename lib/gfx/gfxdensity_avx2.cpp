@@ -6,8 +6,7 @@
 
 #include <cstring>
 
-// Every function of this file, lambdas included, and no other.
-#define VEMLOR_AVX2 __attribute__((target("avx2")))
+// VEMLOR_AVX2 on every function of this file, lambdas included.
 
 namespace density {
 

@@ -6,8 +6,7 @@
 
 #include <algorithm>
 
-// Every function of this file, lambdas included, and no other.
-#define VEMLOR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+// VEMLOR_AVX512 on every function of this file, lambdas included.
 
 // GCC 12 takes the operand that many AVX-512 intrinsics leave undefined on
 // purpose (the pass-through register of their unmasked forms) for a variable

@@ -1,9 +1,10 @@
 // The forms of the density kernels, one namespace an instruction set: the
 // plain forms in gfxdensity.cpp, the AVX2 and the AVX-512 ones each in a file
 // of their own (gfxdensity_avx2.cpp, gfxdensity_avx512.cpp), where every
-// function carries the file's target attribute and nothing else does. Only
-// the table of forms in gfxdensity.cpp calls them, and only on a processor
-// that has their instruction set.
+// function carries the file's target attribute (VEMLOR_AVX2, VEMLOR_AVX512)
+// and no code outside those files does, so that nothing else is ever built
+// with their instructions. Only the table of forms in gfxdensity.cpp calls
+// them, and only on a processor that has their instruction set.
 #ifndef VEMLOR_GFXDENSITY_KERNELS_H
 #define VEMLOR_GFXDENSITY_KERNELS_H
 
@@ -14,6 +15,32 @@
 #endif
 
 namespace density {
+
+// What each form needs of the processor: the instruction sets its file is
+// compiled for (the target attribute of every function there), and the
+// probe that tells whether the processor has them.
+#if VEMLOR_DENSITY_X86
+#define VEMLOR_AVX2 __attribute__((target("avx2")))
+#define VEMLOR_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi")))
+#endif
+
+inline bool processorHas(Forms f)
+{
+#if VEMLOR_DENSITY_X86
+    switch (f) {
+    case Forms::Plain:
+        return true;
+    case Forms::Avx2:
+        return __builtin_cpu_supports("avx2");
+    case Forms::Avx512:
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+    }
+    return false;
+#else
+    return f == Forms::Plain;
+#endif
+}
 
 namespace plain {
 void colourIndexRun(const float* amp, size_t n, double gain, uint8_t* out);
