@@ -219,7 +219,6 @@ void BM_Density(benchmark::State& state, Mode mode, Kind kind, int w, int h)
 BENCHMARK_CAPTURE(BM_Section, wiggle, Wiggle)->Name("wiggle")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Section, wiggle_fill, WiggleFill)->Name("wiggle_fill")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QPainterPolyline)->Name("qpainter_polyline")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IndexRun)->Name("index_run")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlainFill, hd, kW, kH)->Name("plain_fill")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PlainFill, uhd, 3840, 2160)->Name("plain_fill_4k")->Unit(benchmark::kMillisecond);
 
@@ -370,6 +369,11 @@ int main(int argc, char** argv)
         same = checkPixels() && indices;
     }
     registerDensity();
+    // Last: a long run of the widest instructions can slow what follows it
+    // for a while (measured: the density figures after it 10 to 30% slower
+    // with the AVX-512 forms), and the figures before it are compared with
+    // runs that had none.
+    benchmark::RegisterBenchmark("index_run", BM_IndexRun)->Unit(benchmark::kMillisecond);
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     auto ms = [&](const std::string& n) { return rep.ms.count(n) ? rep.ms[n] : 0.0; };
