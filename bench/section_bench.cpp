@@ -13,6 +13,9 @@
 // bands drawn one by one through Draw2ColorTraceTB and with the plain
 // (non-vector) kernels.
 //
+// index_run times colourIndexRun alone over every sample of the section, in
+// the forms that run (its indices checked against the scalar rule first).
+//
 // The kernels take the widest forms the processor has, or those named by
 // VEMLOR_BENCH_FORMS (plain, avx2 or avx512) where the processor has them;
 // the output says which forms ran.
@@ -187,6 +190,19 @@ void BM_PlainFill(benchmark::State& state, int w, int h)
 
 enum Kind { Repaint, GainChange, Fresh };
 
+// The palette indices of every sample of the section at the gain of a
+// frame (128 palette steps per unit), as a gain change converts them: the
+// part of such a frame that the forms of colourIndexRun decide.
+void BM_IndexRun(benchmark::State& state)
+{
+    std::vector<uint8_t> out((size_t)kSamples);
+    for (auto _ : state)
+        for (int i = 0; i < kTraces; ++i) {
+            colourIndexRun(source().Tt(i).smp, (size_t)kSamples, 128.0, out.data());
+            benchmark::DoNotOptimize(out.data());
+        }
+}
+
 void BM_Density(benchmark::State& state, Mode mode, Kind kind, int w, int h)
 {
     Section s(mode, w, h);
@@ -263,7 +279,7 @@ bool checkPixels()
             ref.SetPalette(mode == Colour ? colourPalette() : QList<unsigned int>());
             bandsOneByOne(s, ref);
             const density::Forms timed = density::forms();
-            density::forcePlain(true);
+            density::forceForms(density::Forms::Plain);
             source().Invalidate();
             s.frame();
             density::forceForms(timed);
@@ -282,6 +298,23 @@ bool checkPixels()
             ok = ok && diffRef == 0 && diffPlain == 0;
         }
     return ok;
+}
+
+// Indices of colourIndexRun that differ from the scalar rule, over every
+// sample of the section at the gains the benchmarks use.
+bool checkIndices()
+{
+    int64_t diff = 0;
+    std::vector<uint8_t> out((size_t)kSamples);
+    for (double gain : {128.0, 160.0})
+        for (int i = 0; i < kTraces; ++i) {
+            const float* a = source().Tt(i).smp;
+            colourIndexRun(a, (size_t)kSamples, gain, out.data());
+            for (int k = 0; k < kSamples; ++k) diff += out[(size_t)k] != colourIndex(a[k], gain);
+        }
+    std::printf("index run, %s forms: %lld indices differ from the scalar rule\n", density::formsName(density::forms()),
+                (long long)diff);
+    return diff == 0;
 }
 
 // The forms VEMLOR_BENCH_FORMS asks for, forced; false where it names none
@@ -329,9 +362,18 @@ int main(int argc, char** argv)
     if (!chooseForms()) return 2;
     std::printf("density kernels: %s forms (the widest on this processor: %s)\n", density::formsName(density::forms()),
                 density::formsName(density::widestForms()));
-    // VEMLOR_BENCH_NOCHECK=1 leaves the pixel check out (for profiling).
-    const bool same = qEnvironmentVariableIsSet("VEMLOR_BENCH_NOCHECK") || checkPixels();
+    // VEMLOR_BENCH_NOCHECK=1 leaves the index and pixel checks out (for profiling).
+    bool same = true;
+    if (!qEnvironmentVariableIsSet("VEMLOR_BENCH_NOCHECK")) {
+        const bool indices = checkIndices();
+        same = checkPixels() && indices;
+    }
     registerDensity();
+    // Last: a long run of the widest instructions can slow what follows it
+    // for a while (measured: the density figures after it 10 to 30% slower
+    // with the AVX-512 forms), and the figures before it are compared with
+    // runs that had none.
+    benchmark::RegisterBenchmark("index_run", BM_IndexRun)->Unit(benchmark::kMillisecond);
     RatioReporter rep;
     benchmark::RunSpecifiedBenchmarks(&rep);
     auto ms = [&](const std::string& n) { return rep.ms.count(n) ? rep.ms[n] : 0.0; };
@@ -364,8 +406,9 @@ int main(int argc, char** argv)
         std::printf("aims (%s kernels): a repaint within 3x the fill of the same image, a gain change or a fresh frame "
                     "within 6x at 3840x2160 and 8x at 1920x1080: %s\n",
                     density::formsName(density::forms()), missed ? "MISSED (see above)" : "met");
-    std::printf("density pixels %s\n", same ? "equal to the band-by-band drawing and to the plain kernels"
-                                          : "DIFFER (see the counts above)");
+    std::printf("density indices and pixels %s\n",
+                same ? "equal to the scalar rule, the band-by-band drawing and the plain kernels"
+                     : "DIFFER (see the counts above)");
     benchmark::Shutdown();
     return same ? 0 : 1;
 }

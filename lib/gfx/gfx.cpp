@@ -660,39 +660,58 @@ void Gfx::band(int x1, const int* s1, const int* r1, int count1, const Amp& amp1
     }
 }
 
+// ---- the density sweep ---------------------------------------------------------
+//
+// All the bands of a section share one map, so their rows are the same and
+// each trace's indices on them follow from its indices at the map's entries.
+// The sweep plans the rows once, gives the traces places (slots) in groups,
+// builds each group's indices row by row for all its traces at once, and then
+// writes every row of the group in one pass across its columns.
+
 void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* bands, size_t count,
                        const std::function<Ttr(int64_t)>& trace,
                        const std::function<DensityTrace(int64_t)>& indices, int xmin, int xmax, double gain)
 {
     if (count == 0) return;
-    // Band by band where some row of the band has no map segment (a map of
-    // one entry): the plan below needs every row reached.
-    auto oneByOne = [&]() {
+    DensityPlan plan;
+    const PlanOutcome outcome = n < 2 ? PlanOutcome::OneByOne : planDensityRows(s, r, n, plan);
+    if (outcome == PlanOutcome::Nothing) return;
+    if (outcome == PlanOutcome::OneByOne) {
+        // Some row of the bands has no map segment (a map of one entry, say):
+        // band by band.
         whiten();
         for (size_t b = 0; b < count; ++b) {
             const Ttr a = trace(bands[b].t1), c = trace(bands[b].t2);
             if (a.hdr && c.hdr)
                 band(bands[b].x1, s, r, n, TraceAmp(a), bands[b].x2, s, r, n, TraceAmp(c), xmin, xmax, gain);
         }
-    };
-    if (n < 2) {
-        oneByOne();
         return;
     }
-    // The rows of every band: both traces share the map.
+    const bool keepViews = groupDensityBands(bands, count, plan, indices, xmin, xmax);
+    if (blank) whitenAroundBands(plan);
+    density::preparePalette(pal, densityPalette);
+    missing.assign(plan.ne, kMissingIndex);
+    for (const DensityGroup& grp : densityGroups) {
+        groupIndices(grp, plan, indices, keepViews);
+        sweepDensityRows(plan, groupColumns(grp));
+    }
+}
+
+// For each row of the bands, the map point that the per-row preparation of a
+// trace leaves there (the last segment to reach the row wins), as entries
+// and a position in a segment, with the tables that step a row inside a
+// segment; and the entries the rows take their samples from.
+Gfx::PlanOutcome Gfx::planDensityRows(const int* s, const int* r, int n, DensityPlan& plan)
+{
     int lo, hi;
-    if (!RangeIntersect(r[0], r[n - 1], r[0], r[n - 1], lo, hi)) return;
+    if (!RangeIntersect(r[0], r[n - 1], r[0], r[n - 1], lo, hi)) return PlanOutcome::Nothing;
     lo = std::max(lo, oy);
     hi = (int)std::min<int64_t>(hi, (int64_t)oy + h);
-    if (hi < lo) return;
+    if (hi < lo) return PlanOutcome::Nothing;
     const int64_t rowLo = std::max<int64_t>(lo, (int64_t)oy + clipT), rowHi = std::min<int64_t>(hi, (int64_t)oy + clipB);
-    if (rowHi < rowLo) return;
+    if (rowHi < rowLo) return PlanOutcome::Nothing;
     const size_t rows = (size_t)(rowHi - rowLo + 1);
 
-    // The plan: for each row, the map point that the per-row preparation of
-    // a trace leaves there (the last segment to reach the row wins), as
-    // entries and a position in a segment, so that a trace's indices follow
-    // from its indices per entry without stepping the map again.
     planRows.assign(rows, PlanStep{0, -1, -1, 0, 1});
     auto put = [&](int64_t row, int ea, int eb, int64_t k, int64_t d) {
         planRows[(size_t)(row - rowLo)] = PlanStep{(int)(row - rowLo), ea, eb, k, d};
@@ -718,62 +737,69 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
     int emin = n, emax = -1;
     planSteps.clear();
     for (const PlanStep& p : planRows) {
-        if (p.ea < 0) {
-            oneByOne();
-            return;
-        }
+        if (p.ea < 0) return PlanOutcome::OneByOne;
         emin = std::min({emin, p.ea, p.eb});
         emax = std::max({emax, p.ea, p.eb});
         if (p.k != 0) planSteps.push_back(p);
     }
     planEntry.resize(rows);
     for (size_t j = 0; j < rows; ++j) planEntry[j] = planRows[j].ea - emin;
-    // A row inside a segment takes ia + ((k * step) >> 16) with step the
-    // 16.16 quotient of the index difference by the segment height: one table
-    // of that term by difference for each (k, height) the plan meets.
+    planStepTables(emin);
+
+    plan.rowLo = rowLo;
+    plan.rows = rows;
+    plan.ne = (size_t)(emax - emin + 1);
+    plan.se = s + emin;
+    plan.consecutive = true;  // entries on successive samples: a trace's indices are its own run
+    for (size_t i = 1; i < plan.ne && plan.consecutive; ++i)
+        plan.consecutive = (int64_t)plan.se[i] == (int64_t)plan.se[0] + (int64_t)i;
+    return PlanOutcome::Planned;
+}
+
+// A row inside a segment takes ia + ((k * step) >> 16) with step the 16.16
+// quotient of the index difference by the segment height: one table of that
+// term by difference for each (k, height) the plan meets. The steps' entries
+// become relative to the first entry, emin.
+void Gfx::planStepTables(int emin)
+{
     planOffsets.clear();
     stepTable.assign(planSteps.size(), 0);
-    {
-        std::vector<std::pair<std::pair<int64_t, int64_t>, size_t>>& seen = offsetKeys;
-        seen.clear();
-        for (size_t q = 0; q < planSteps.size(); ++q) {
-            PlanStep& p = planSteps[q];
-            p.ea -= emin;
-            p.eb -= emin;
-            const std::pair<int64_t, int64_t> key{p.d, p.k};
-            // Rows of one segment come in order, so the last table is the
-            // likely one; otherwise a look through the tables seen.
-            size_t t = seen.size();
-            if (t && seen.back().first == key) {
-                t = t - 1;
-            } else {
-                t = 0;
-                while (t < seen.size() && seen[t].first != key) ++t;
-                if (t == seen.size()) {
-                    seen.push_back({key, planOffsets.size()});
-                    planOffsets.resize(planOffsets.size() + 511);
-                    uint8_t* o = planOffsets.data() + seen[t].second;
-                    for (int64_t delta = -255; delta <= 255; ++delta)
-                        o[delta + 255] = (uint8_t)((p.k * quotient24(delta * 65536, p.d)) >> 16);
-                }
+    std::vector<std::pair<std::pair<int64_t, int64_t>, size_t>>& seen = offsetKeys;
+    seen.clear();
+    for (size_t q = 0; q < planSteps.size(); ++q) {
+        PlanStep& p = planSteps[q];
+        p.ea -= emin;
+        p.eb -= emin;
+        const std::pair<int64_t, int64_t> key{p.d, p.k};
+        // Rows of one segment come in order, so the last table is the likely
+        // one; otherwise a look through the tables seen.
+        size_t t = seen.size();
+        if (t && seen.back().first == key) {
+            t = t - 1;
+        } else {
+            t = 0;
+            while (t < seen.size() && seen[t].first != key) ++t;
+            if (t == seen.size()) {
+                seen.push_back({key, planOffsets.size()});
+                planOffsets.resize(planOffsets.size() + 511);
+                uint8_t* o = planOffsets.data() + seen[t].second;
+                for (int64_t delta = -255; delta <= 255; ++delta)
+                    o[delta + 255] = (uint8_t)((p.k * quotient24(delta * 65536, p.d)) >> 16);
             }
-            stepTable[q] = seen[t].second;
         }
+        stepTable[q] = seen[t].second;
     }
+}
 
-    // Entries of the plan and their samples.
-    const size_t ne = (size_t)(emax - emin + 1);
-    int64_t smin = INT64_MAX, smax = INT64_MIN;
-    for (int e = emin; e <= emax; ++e) smin = std::min<int64_t>(smin, s[e]), smax = std::max<int64_t>(smax, s[e]);
-    const int* se = s + emin;
-    bool consecutive = true;  // entries on successive samples: a trace's indices are its own run
-    for (size_t i = 1; i < ne && consecutive; ++i) consecutive = (int64_t)se[i] == (int64_t)se[0] + (int64_t)i;
-
-    // Traces are given places (slots) in the order their bands come, a new
-    // one whenever a band does not go on from the last trace; the bands are
-    // cut into groups of as many slots as keep a group's indices, entry by
-    // entry, within a few megabytes.
-    const size_t kSlots = std::clamp<size_t>(((size_t)8 << 20) / ne, 64, 16384) & ~(size_t)63;
+// Traces are given slots in the order their bands come, a new one whenever a
+// band does not go on from the last trace; the bands are cut into groups of
+// as many slots as keep a group's indices, entry by entry, within a few
+// megabytes, and each band reduced to what it writes on every row. True when
+// the views of the traces taken here stay good for the whole sweep.
+bool Gfx::groupDensityBands(const DensityBand* bands, size_t count, const DensityPlan& plan,
+                            const std::function<DensityTrace(int64_t)>& indices, int xmin, int xmax)
+{
+    const size_t kSlots = std::clamp<size_t>(((size_t)8 << 20) / plan.ne, 64, 16384) & ~(size_t)63;
     densityGroups.clear();
     densityOps.clear();
     slotTraces.clear();
@@ -806,48 +832,13 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
             return (int)lastSlot;
         };
         for (; b < count && used + 2 <= kSlots; ++b) {
-            const DensityBand& d = bands[b];
-            int64_t c1 = (int64_t)d.x1 - ox, c2 = (int64_t)d.x2 - ox;
-            const bool swapped = c1 > c2;
-            if (swapped) std::swap(c1, c2);
-            if ((c1 < 0 && c2 - 1 < 0) || (c1 > w && c2 - 1 > w)) continue;
-            // What the band writes on each of its rows, with the traces at
-            // c1 and c2 as roles 1 and 2.
             DensityOp ops[2];
             int roles[2][2] = {};
-            int nops = 0;
-            if (c1 == c2 - 1) {
-                if (c1 < clipL || c1 > clipR) continue;
-                ops[0] = DensityOp{c1, c1, c1, 0, 0, 0};
-                roles[0][0] = 1;
-                nops = 1;
-            } else {
-                const bool same = c1 == c2;
-                const int64_t first = same ? c2 - 1 : c1, last = same ? c1 : c2 - 1;
-                const int64_t from = std::max<int64_t>({first, (int64_t)xmin, (int64_t)clipL});
-                const int64_t to = std::min<int64_t>({last, (int64_t)xmax, (int64_t)clipR});
-                if (from > to) continue;
-                const int leftRole = same ? 2 : 1, rightRole = same ? 1 : 2;
-                if (last - first == 1) {
-                    // The step is the whole difference: each column takes
-                    // its own trace's index.
-                    if (from == first) {
-                        ops[nops] = DensityOp{first, first, first, 0, 0, 0};
-                        roles[nops++][0] = leftRole;
-                    }
-                    if (to == last) {
-                        ops[nops] = DensityOp{last, last, last, 0, 0, 0};
-                        roles[nops++][0] = rightRole;
-                    }
-                } else {
-                    ops[0] = DensityOp{first, from, to, last - first, 0, 0};
-                    roles[0][0] = leftRole;
-                    roles[0][1] = rightRole;
-                    nops = 1;
-                }
-            }
+            bool swapped = false;
+            const int nops = bandOps(bands[b], xmin, xmax, ops, roles, swapped);
+            if (nops == 0) continue;
             bool va, vb;
-            const int sa = slotOf(d.t1, va), sb = slotOf(d.t2, vb);
+            const int sa = slotOf(bands[b].t1, va), sb = slotOf(bands[b].t2, vb);
             if (!va || !vb) continue;
             const int byRole[3] = {0, swapped ? sb : sa, swapped ? sa : sb};
             for (int i = 0; i < nops; ++i) {
@@ -860,222 +851,277 @@ void Gfx::densityBands(const int* s, const int* r, int n, const DensityBand* ban
         grp.slotsEnd = slotTraces.size();
         if (grp.opsEnd > grp.opsBegin) densityGroups.push_back(grp);
     }
+    // The views stay good while no two traces of the draw share a place in
+    // the index cache; otherwise each is asked for again.
+    if (slotInfo.empty()) return false;
+    const auto [tmin, tmax] = std::minmax_element(slotTraces.begin(), slotTraces.end());
+    return slotInfo[0].places > 0 && (uint64_t)(*tmax - *tmin) < slotInfo[0].places;
+}
 
-    // The views taken during the walk stay good while no two traces of the
-    // draw share a place in the index cache; otherwise each is asked for again.
-    bool keepViews = !slotInfo.empty();
-    if (keepViews) {
-        const auto [tmin, tmax] = std::minmax_element(slotTraces.begin(), slotTraces.end());
-        keepViews = slotInfo[0].places > 0 && (uint64_t)(*tmax - *tmin) < slotInfo[0].places;
+// What band d writes on each of its rows, as Draw2ColorTraceTB would: at
+// most two operations, whose roles say which trace each reads (1 the trace
+// at the left column, 2 the one at the right, 0 none); swapped when the
+// band's first trace is the right one. None for a band wholly off the
+// canvas or outside xmin..xmax.
+int Gfx::bandOps(const DensityBand& d, int xmin, int xmax, DensityOp* ops, int (*roles)[2], bool& swapped) const
+{
+    int64_t c1 = (int64_t)d.x1 - ox, c2 = (int64_t)d.x2 - ox;
+    swapped = c1 > c2;
+    if (swapped) std::swap(c1, c2);
+    if ((c1 < 0 && c2 - 1 < 0) || (c1 > w && c2 - 1 > w)) return 0;
+    if (c1 == c2 - 1) {
+        if (c1 < clipL || c1 > clipR) return 0;
+        ops[0] = DensityOp{c1, c1, c1, 0, 0, 0};
+        roles[0][0] = 1;
+        return 1;
     }
+    const bool same = c1 == c2;
+    const int64_t first = same ? c2 - 1 : c1, last = same ? c1 : c2 - 1;
+    const int64_t from = std::max<int64_t>({first, (int64_t)xmin, (int64_t)clipL});
+    const int64_t to = std::min<int64_t>({last, (int64_t)xmax, (int64_t)clipR});
+    if (from > to) return 0;
+    const int leftRole = same ? 2 : 1, rightRole = same ? 1 : 2;
+    if (last - first > 1) {
+        ops[0] = DensityOp{first, from, to, last - first, 0, 0};
+        roles[0][0] = leftRole;
+        roles[0][1] = rightRole;
+        return 1;
+    }
+    // The step is the whole difference: each column takes its own trace's
+    // index.
+    int nops = 0;
+    if (from == first) {
+        ops[nops] = DensityOp{first, first, first, 0, 0, 0};
+        roles[nops++][0] = leftRole;
+    }
+    if (to == last) {
+        ops[nops] = DensityOp{last, last, last, 0, 0, 0};
+        roles[nops++][0] = rightRole;
+    }
+    return nops;
+}
+
+// Every pixel of a canvas not yet whitened is written once: white where no
+// band reaches, the bands' colours (later) elsewhere.
+void Gfx::whitenAroundBands(const DensityPlan& plan)
+{
+    covered.assign((size_t)w, 0);
+    for (const DensityOp& o : densityOps) std::fill(covered.begin() + o.from, covered.begin() + o.to + 1, 1);
+    whiteSpans.clear();
+    for (int64_t x = 0; x < w;) {
+        int64_t e = x;
+        while (e < w && covered[(size_t)e] == covered[(size_t)x]) ++e;
+        if (!covered[(size_t)x]) whiteSpans.push_back({x, e});
+        x = e;
+    }
+    const uint32_t white = 0xFFFFFFFFu;
+    const int64_t rowHi = plan.rowLo + (int64_t)plan.rows - 1;
+    for (int64_t y = 0; y < h; ++y) {
+        uint32_t* p = bits + (std::ptrdiff_t)y * stride;
+        if (y < plan.rowLo - oy || y > rowHi - oy)
+            std::fill(p, p + w, white);
+        else
+            for (const auto& sp : whiteSpans) std::fill(p + sp.first, p + sp.second, white);
+    }
+    blank = false;
+}
+
+// The indices of the group's traces on every row of the plan: entry by
+// entry, 16 traces at a time (each trace's own run where the entries are its
+// successive samples, else its indices gathered per entry), then the rows
+// inside segments stepped from their ends; rowIdx[j] points at row j's.
+void Gfx::groupIndices(const DensityGroup& grp, const DensityPlan& plan,
+                       const std::function<DensityTrace(int64_t)>& indices, bool keepViews)
+{
+    const density::Kernels& kern = density::kernels();
     auto view = [&](size_t slot) { return keepViews ? slotInfo[slot] : indices(slotTraces[slot]); };
-
-    // Every pixel of a canvas not yet whitened is written once: white where
-    // no band reaches, the bands' colours elsewhere.
-    if (blank) {
-        covered.assign((size_t)w, 0);
-        for (const DensityOp& o : densityOps) std::fill(covered.begin() + o.from, covered.begin() + o.to + 1, 1);
-        whiteSpans.clear();
-        for (int64_t x = 0; x < w;) {
-            int64_t e = x;
-            while (e < w && covered[(size_t)e] == covered[(size_t)x]) ++e;
-            if (!covered[(size_t)x]) whiteSpans.push_back({x, e});
-            x = e;
-        }
-        const uint32_t white = 0xFFFFFFFFu;
-        for (int64_t y = 0; y < h; ++y) {
-            uint32_t* p = bits + (std::ptrdiff_t)y * stride;
-            if (y < rowLo - oy || y > rowHi - oy)
-                std::fill(p, p + w, white);
-            else
-                for (const auto& sp : whiteSpans) std::fill(p + sp.first, p + sp.second, white);
-        }
-        blank = false;
+    const size_t used = grp.slotsEnd - grp.slotsBegin, ne = plan.ne;
+    const size_t W = (used + 15) & ~(size_t)15;  // bytes per entry of the group's indices
+    entryIdx.resize(ne * W + 64);
+    const int64_t* tr = slotTraces.data() + grp.slotsBegin;
+    // What the block is built from: each trace's indices, delay and length,
+    // and the entries. A repaint of the same traces on the same rows finds
+    // the block of the last paint as it is.
+    uint64_t version = 0;
+    blockNow.resize(used);
+    for (size_t c = 0; c < used; ++c) {
+        const DensityTrace d = view(grp.slotsBegin + c);
+        version = d.version;
+        blockNow[c] = BlockSource{d.idx, d.dly, d.ns, d.hdr};
     }
-
-    density::Palette& palette = densityPalette;
-    density::preparePalette(pal, palette);
-    missing.assign(ne, kMissingIndex);
-
-    for (const DensityGroup& grp : densityGroups) {
-        const size_t used = grp.slotsEnd - grp.slotsBegin;
-        const size_t W = (used + 15) & ~(size_t)15;  // bytes per entry of the group's indices
-        // The indices of the group's traces, entry by entry, 16 traces at a
-        // time: each trace's own run where the entries are its successive
-        // samples, else its indices gathered per entry.
-        entryIdx.resize(ne * W + 64);
-        const int64_t* tr = slotTraces.data() + grp.slotsBegin;
-        // What the block is built from: each trace's indices, delay and
-        // length, and the entries. A repaint of the same traces on the same
-        // rows finds the block of the last paint as it is.
-        uint64_t version = 0;
-        blockNow.resize(used);
+    const bool one = densityGroups.size() == 1;
+    const bool same = one && blockValid && version == blockVersion && blockNow == blockFrom && W == blockWidth &&
+                      blockEntries.size() == ne && std::equal(plan.se, plan.se + ne, blockEntries.begin());
+    if (!same) {
+        // A pointer into the cache must stay good until the block is
+        // transposed: a trace whose place a later one of the group takes is
+        // copied at once.
+        lateAlias.assign(used, 0);
+        const size_t places = keepViews ? 0 : (used ? indices(tr[0]).places : 0);
+        const auto [tmin, tmax] = std::minmax_element(tr, tr + used);
+        if (places > 0 && (uint64_t)(*tmax - *tmin) >= places) {
+            placeSeen.assign(places, 0);
+            for (size_t o = used; o-- > 0;) {
+                uint8_t& seen = placeSeen[(size_t)tr[o] & (places - 1)];
+                lateAlias[o] = seen;
+                seen = 1;
+            }
+        }
+        slotCols.assign(W, missing.data());
+        if (columns.size() < used * ne) columns.resize(used * ne);
         for (size_t c = 0; c < used; ++c) {
             const DensityTrace d = view(grp.slotsBegin + c);
-            version = d.version;
-            blockNow[c] = BlockSource{d.idx, d.dly, d.ns, d.hdr};
+            if (d.hdr) slotCols[c] = traceColumn(d, plan, lateAlias[c], columns.data() + c * ne);
         }
-        const bool one = densityGroups.size() == 1;
-        const bool same = one && blockValid && version == blockVersion && blockNow == blockFrom && W == blockWidth &&
-                          blockEntries.size() == ne && std::equal(se, se + ne, blockEntries.begin());
-        if (!same) {
-            // A pointer into the cache must stay good until the block is
-            // transposed: a trace whose place a later one of the group takes
-            // is copied at once.
-            lateAlias.assign(used, 0);
-            const size_t places = keepViews ? 0 : (used ? indices(tr[0]).places : 0);
-            const auto [tmin, tmax] = std::minmax_element(tr, tr + used);
-            if (places > 0 && (uint64_t)(*tmax - *tmin) >= places) {
-                placeSeen.assign(places, 0);
-                for (size_t o = used; o-- > 0;) {
-                    uint8_t& seen = placeSeen[(size_t)tr[o] & (places - 1)];
-                    lateAlias[o] = seen;
-                    seen = 1;
-                }
-            }
-            slotCols.assign(W, missing.data());
-            if (columns.size() < used * ne) columns.resize(used * ne);
-            for (size_t c = 0; c < used; ++c) {
-                const DensityTrace d = view(grp.slotsBegin + c);
-                if (!d.hdr) continue;
-                uint8_t* out = columns.data() + c * ne;
-                if (!consecutive) {
-                    for (size_t i = 0; i < ne; ++i) {
-                        const int64_t k = (int64_t)se[i] - d.dly;
-                        out[i] = (k >= 0 && k < d.ns) ? d.idx[k] : kMissingIndex;
-                    }
-                    slotCols[c] = out;
-                    continue;
-                }
-                // Entries ia .. ib-1 fall on the trace's samples, the rest
-                // read as missing.
-                const int64_t k0 = (int64_t)se[0] - d.dly;
-                const int64_t ia = std::clamp<int64_t>(-k0, 0, (int64_t)ne);
-                const int64_t ib = std::clamp<int64_t>(d.ns - k0, ia, (int64_t)ne);
-                if (ia == 0 && ib == (int64_t)ne && !lateAlias[c]) {
-                    slotCols[c] = d.idx + k0;
-                    continue;
-                }
-                std::memset(out, kMissingIndex, (size_t)ia);
-                if (ib > ia) std::memcpy(out + ia, d.idx + k0 + ia, (size_t)(ib - ia));
-                std::memset(out + ib, kMissingIndex, (size_t)((int64_t)ne - ib));
-                slotCols[c] = out;
-            }
-            density::transpose(slotCols.data(), W, ne, entryIdx.data(), W);
-        }
-        blockValid = one;
-        blockVersion = version;
-        blockFrom = blockNow;
-        blockWidth = W;
-        blockEntries.assign(se, se + ne);
-        // Rows inside segments, and where each row's indices lie.
-        stepIdx.resize(planSteps.size() * W + 64);
-        rowIdx.resize(rows);
-        for (size_t j = 0; j < rows; ++j) rowIdx[j] = entryIdx.data() + (size_t)planEntry[j] * W;
-        const bool sameSteps = same && stepsValid && planSteps == stepsFrom;
-        for (size_t q = 0; q < planSteps.size(); ++q) {
-            const PlanStep& p = planSteps[q];
-            uint8_t* out = stepIdx.data() + q * W;
-            if (!sameSteps)
-                density::stepRow(entryIdx.data() + (size_t)p.ea * W, entryIdx.data() + (size_t)p.eb * W,
-                                 planOffsets.data() + stepTable[q], used, out);
-            rowIdx[(size_t)p.row] = out;
-        }
-        stepsValid = one;
-        stepsFrom = planSteps;
+        kern.transpose(slotCols.data(), W, ne, entryIdx.data(), W);
+    }
+    blockValid = one;
+    blockVersion = version;
+    blockFrom = blockNow;
+    blockWidth = W;
+    blockEntries.assign(plan.se, plan.se + ne);
 
-        // Every row of a group is written the same way: the wider bands in
-        // their order, then each one-column pixel by the last band that
-        // writes its column (a wider band that comes later owns its columns,
-        // and an earlier wide band is overwritten anyway).
-        int64_t cmin = INT64_MAX, cmax = INT64_MIN;
-        for (size_t i = grp.opsBegin; i < grp.opsEnd; ++i)
-            cmin = std::min(cmin, densityOps[i].from), cmax = std::max(cmax, densityOps[i].to);
-        const size_t span = (size_t)(cmax - cmin + 1);
-        densityOwner.assign(span, -1);
-        wideOps.clear();
-        for (size_t i = grp.opsBegin; i < grp.opsEnd; ++i) {
-            const DensityOp& o = densityOps[i];
-            for (int64_t c = o.from; c <= o.to; ++c) densityOwner[(size_t)(c - cmin)] = (int)i;
-            if (o.width > 0) wideOps.push_back(o);
+    stepIdx.resize(planSteps.size() * W + 64);
+    rowIdx.resize(plan.rows);
+    for (size_t j = 0; j < plan.rows; ++j) rowIdx[j] = entryIdx.data() + (size_t)planEntry[j] * W;
+    const bool sameSteps = same && stepsValid && planSteps == stepsFrom;
+    for (size_t q = 0; q < planSteps.size(); ++q) {
+        const PlanStep& p = planSteps[q];
+        uint8_t* out = stepIdx.data() + q * W;
+        if (!sameSteps)
+            kern.stepRow(entryIdx.data() + (size_t)p.ea * W, entryIdx.data() + (size_t)p.eb * W,
+                         planOffsets.data() + stepTable[q], used, out);
+        rowIdx[(size_t)p.row] = out;
+    }
+    stepsValid = one;
+    stepsFrom = planSteps;
+}
+
+// Trace d's indices at the plan's entries: its own run where that can be
+// read in place (entries on its successive samples, all of them inside the
+// trace, and its place in the cache not taken before the block is built),
+// else copied or gathered into out, the entries off the trace missing.
+const uint8_t* Gfx::traceColumn(const DensityTrace& d, const DensityPlan& plan, bool aliased, uint8_t* out)
+{
+    const size_t ne = plan.ne;
+    const int* se = plan.se;
+    if (!plan.consecutive) {
+        for (size_t i = 0; i < ne; ++i) {
+            const int64_t k = (int64_t)se[i] - d.dly;
+            out[i] = (k >= 0 && k < d.ns) ? d.idx[k] : kMissingIndex;
         }
-        // The one-column pixels, 64 columns at a time, each chunk reading a
-        // run of 64 slots (a window whose slots spread wider is cut into
-        // several chunks); the columns the group writes, as a bit mask.
-        pickChunks.clear();
-        pickPerm.clear();
-        paintMask.assign((span + 63) / 64, 0);
-        bool whole = true;
-        for (size_t c0 = 0; c0 < span; c0 += 64) {
-            const size_t c1 = std::min(span, c0 + 64);
-            uint64_t left = 0;
-            for (size_t c = c0; c < c1; ++c) {
-                const int i = densityOwner[c];
-                if (i < 0) {
-                    whole = false;
-                    continue;
-                }
-                paintMask[c0 / 64] |= (uint64_t)1 << (c - c0);
-                if (densityOps[(size_t)i].width == 0) left |= (uint64_t)1 << (c - c0);
+        return out;
+    }
+    // Entries ia .. ib-1 fall on the trace's samples, the rest read as
+    // missing.
+    const int64_t k0 = (int64_t)se[0] - d.dly;
+    const int64_t ia = std::clamp<int64_t>(-k0, 0, (int64_t)ne);
+    const int64_t ib = std::clamp<int64_t>(d.ns - k0, ia, (int64_t)ne);
+    if (ia == 0 && ib == (int64_t)ne && !aliased) return d.idx + k0;
+    std::memset(out, kMissingIndex, (size_t)ia);
+    if (ib > ia) std::memcpy(out + ia, d.idx + k0 + ia, (size_t)(ib - ia));
+    std::memset(out + ib, kMissingIndex, (size_t)((int64_t)ne - ib));
+    return out;
+}
+
+// How every row of a group is written: the wider bands in their order, then
+// each one-column pixel by the last band that writes its column (a wider
+// band that comes later owns its columns, and an earlier wide band is
+// overwritten anyway). The one-column pixels go 64 columns at a time, each
+// chunk reading a run of 64 slots (a window whose slots spread wider is cut
+// into several chunks); the columns the group writes make a bit mask.
+Gfx::GroupColumns Gfx::groupColumns(const DensityGroup& grp)
+{
+    GroupColumns g;
+    int64_t cmax = INT64_MIN;
+    for (size_t i = grp.opsBegin; i < grp.opsEnd; ++i)
+        g.cmin = std::min(g.cmin, densityOps[i].from), cmax = std::max(cmax, densityOps[i].to);
+    g.span = (size_t)(cmax - g.cmin + 1);
+    densityOwner.assign(g.span, -1);
+    wideOps.clear();
+    for (size_t i = grp.opsBegin; i < grp.opsEnd; ++i) {
+        const DensityOp& o = densityOps[i];
+        for (int64_t c = o.from; c <= o.to; ++c) densityOwner[(size_t)(c - g.cmin)] = (int)i;
+        if (o.width > 0) wideOps.push_back(o);
+    }
+    pickChunks.clear();
+    pickPerm.clear();
+    paintMask.assign((g.span + 63) / 64, 0);
+    for (size_t c0 = 0; c0 < g.span; c0 += 64) {
+        const size_t c1 = std::min(g.span, c0 + 64);
+        uint64_t left = 0;
+        for (size_t c = c0; c < c1; ++c) {
+            const int i = densityOwner[c];
+            if (i < 0) {
+                g.whole = false;
+                continue;
             }
-            while (left) {
-                int64_t base = INT64_MAX;
-                for (uint64_t m = left; m; m &= m - 1)
-                    base = std::min<int64_t>(base, densityOps[(size_t)densityOwner[c0 + __builtin_ctzll(m)]].l);
-                density::PickChunk k{(int64_t)c0, base, 0};
-                pickPerm.resize(pickPerm.size() + 64, 0);
-                uint8_t* perm = pickPerm.data() + pickPerm.size() - 64;
-                for (uint64_t m = left; m; m &= m - 1) {
-                    const int i = __builtin_ctzll(m);
-                    const int64_t slot = densityOps[(size_t)densityOwner[c0 + (size_t)i]].l;
-                    if (slot - base >= 64) continue;
-                    k.mask |= (uint64_t)1 << i;
-                    perm[i] = (uint8_t)(slot - base);
-                }
-                left &= ~k.mask;
-                pickChunks.push_back(k);
+            paintMask[c0 / 64] |= (uint64_t)1 << (c - c0);
+            if (densityOps[(size_t)i].width == 0) left |= (uint64_t)1 << (c - c0);
+        }
+        while (left) {
+            int64_t base = INT64_MAX;
+            for (uint64_t m = left; m; m &= m - 1)
+                base = std::min<int64_t>(base, densityOps[(size_t)densityOwner[c0 + __builtin_ctzll(m)]].l);
+            density::PickChunk k{(int64_t)c0, base, 0};
+            pickPerm.resize(pickPerm.size() + 64, 0);
+            uint8_t* perm = pickPerm.data() + pickPerm.size() - 64;
+            for (uint64_t m = left; m; m &= m - 1) {
+                const int i = __builtin_ctzll(m);
+                const int64_t slot = densityOps[(size_t)densityOwner[c0 + (size_t)i]].l;
+                if (slot - base >= 64) continue;
+                k.mask |= (uint64_t)1 << i;
+                perm[i] = (uint8_t)(slot - base);
             }
+            left &= ~k.mask;
+            pickChunks.push_back(k);
         }
-        uint32_t* const top = bits + (std::ptrdiff_t)(rowLo - oy) * stride + cmin;
-        // Where every column of the group takes the next slot's index (one
-        // column per trace), a row's indices are a run of the block itself.
-        int64_t direct = -1;
-        if (whole && wideOps.empty() && !pickChunks.empty()) {
-            direct = pickChunks[0].base - pickChunks[0].out;
-            for (size_t k = 0; k < pickChunks.size() && direct >= 0; ++k) {
-                const density::PickChunk& c = pickChunks[k];
-                const size_t len = std::min<size_t>(64, span - (size_t)c.out);
-                const uint64_t all = len == 64 ? ~(uint64_t)0 : (((uint64_t)1 << len) - 1);
-                bool run = c.mask == all && c.base - c.out == direct;
-                for (size_t i = 0; i < len && run; ++i) run = pickPerm[64 * k + i] == i;
-                if (!run) direct = -1;
+    }
+    // Where every column of the group takes the next slot's index (one
+    // column per trace), a row's indices are a run of the block itself.
+    if (!g.whole || !wideOps.empty() || pickChunks.empty()) return g;
+    g.direct = pickChunks[0].base - pickChunks[0].out;
+    for (size_t k = 0; k < pickChunks.size() && g.direct >= 0; ++k) {
+        const density::PickChunk& c = pickChunks[k];
+        const size_t len = std::min<size_t>(64, g.span - (size_t)c.out);
+        const uint64_t all = len == 64 ? ~(uint64_t)0 : (((uint64_t)1 << len) - 1);
+        bool run = c.mask == all && c.base - c.out == g.direct;
+        for (size_t i = 0; i < len && run; ++i) run = pickPerm[64 * k + i] == i;
+        if (!run) g.direct = -1;
+    }
+    return g;
+}
+
+// The pixels of every row of the group, from its indices (rowIdx) and the
+// way its columns are written (g).
+void Gfx::sweepDensityRows(const DensityPlan& plan, const GroupColumns& g)
+{
+    const density::Kernels& kern = density::kernels();
+    const density::Palette& palette = densityPalette;
+    uint32_t* const top = bits + (std::ptrdiff_t)(plan.rowLo - oy) * stride + g.cmin;
+    if (g.direct >= 0) {
+        for (size_t j = 0; j < plan.rows; ++j)
+            kern.paintIndices(rowIdx[j] + g.direct, g.span, palette, nullptr, top + (std::ptrdiff_t)j * stride);
+        return;
+    }
+    lineIdx.resize(g.span + 64);
+    uint8_t* line = lineIdx.data();
+    for (size_t j = 0; j < plan.rows; ++j) {
+        const uint8_t* m = rowIdx[j];
+        for (const DensityOp& o : wideOps) {
+            const int64_t a = m[o.l], z = m[o.r];
+            uint8_t* q = line + (o.from - g.cmin);
+            const int64_t len = o.to - o.from + 1;
+            if (a == z) {
+                std::memset(q, (int)a, (size_t)len);
+                continue;
             }
+            const int64_t step = quotient24((z - a) * 65536, o.width);
+            int64_t acc = a * 65536 + (o.from - o.first) * step;
+            for (int64_t c = 0; c < len; ++c, acc += step) q[c] = (uint8_t)(acc >> 16);
         }
-        lineIdx.resize(span + 64);
-        uint8_t* line = lineIdx.data();
-        if (direct >= 0) {
-            for (size_t j = 0; j < rows; ++j)
-                density::paintIndices(rowIdx[j] + direct, span, palette, nullptr, top + (std::ptrdiff_t)j * stride);
-            continue;
-        }
-        for (size_t j = 0; j < rows; ++j) {
-            const uint8_t* m = rowIdx[j];
-            for (const DensityOp& o : wideOps) {
-                const int64_t a = m[o.l], z = m[o.r];
-                uint8_t* q = line + (o.from - cmin);
-                const int64_t len = o.to - o.from + 1;
-                if (a == z) {
-                    std::memset(q, (int)a, (size_t)len);
-                    continue;
-                }
-                const int64_t step = quotient24((z - a) * 65536, o.width);
-                int64_t acc = a * 65536 + (o.from - o.first) * step;
-                for (int64_t c = 0; c < len; ++c, acc += step) q[c] = (uint8_t)(acc >> 16);
-            }
-            density::pickColumns(m, pickChunks.data(), pickPerm.data(), pickChunks.size(), line);
-            density::paintIndices(line, span, palette, whole ? nullptr : paintMask.data(),
-                                  top + (std::ptrdiff_t)j * stride);
-        }
+        kern.pickColumns(m, pickChunks.data(), pickPerm.data(), pickChunks.size(), line);
+        kern.paintIndices(line, g.span, palette, g.whole ? nullptr : paintMask.data(), top + (std::ptrdiff_t)j * stride);
     }
 }
 

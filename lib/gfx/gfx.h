@@ -188,11 +188,7 @@ private:
     // between calls so that a band allocates nothing once the canvas has
     // seen the visible height.
     std::vector<int> idx1, idx2;
-    // Work memory of densityBands, kept between paints: the row plan of the
-    // map (every row; the rows inside a segment, with their offset tables;
-    // the entry of each row), the bands cut into groups of traces and what
-    // each band writes on a row, the group's indices entry by entry and row
-    // by row, and one row of indices across the group's columns.
+    // One row of the bands in the plan of the map.
     struct PlanStep {
         int row, ea, eb;  // row of the band; entries of its upper and lower segment ends
         int64_t k, d;     // row k of a segment d rows high; k 0: entry ea itself
@@ -209,6 +205,43 @@ private:
     struct DensityGroup {
         size_t opsBegin, opsEnd, slotsBegin, slotsEnd;
     };
+    // The rows of the bands (view rows rowLo .. rowLo + rows - 1) and the
+    // entries of the map they take their samples from, se[0 .. ne-1];
+    // consecutive when those are successive samples.
+    struct DensityPlan {
+        int64_t rowLo = 0;
+        size_t rows = 0, ne = 0;
+        const int* se = nullptr;
+        bool consecutive = true;
+    };
+    enum class PlanOutcome { Nothing, OneByOne, Planned };
+    // How each row of a group is written: its columns cmin .. cmin + span - 1,
+    // whether the group writes every one of them, and, where each column
+    // takes the next slot's index, the slot of the first column (else -1).
+    struct GroupColumns {
+        int64_t cmin = INT64_MAX;
+        size_t span = 0;
+        bool whole = true;
+        int64_t direct = -1;
+    };
+    // The steps of densityBands.
+    PlanOutcome planDensityRows(const int* s, const int* r, int n, DensityPlan& plan);
+    void planStepTables(int emin);
+    bool groupDensityBands(const DensityBand* bands, size_t count, const DensityPlan& plan,
+                           const std::function<DensityTrace(int64_t)>& indices, int xmin, int xmax);
+    int bandOps(const DensityBand& d, int xmin, int xmax, DensityOp* ops, int (*roles)[2], bool& swapped) const;
+    void whitenAroundBands(const DensityPlan& plan);
+    void groupIndices(const DensityGroup& grp, const DensityPlan& plan,
+                      const std::function<DensityTrace(int64_t)>& indices, bool keepViews);
+    static const uint8_t* traceColumn(const DensityTrace& d, const DensityPlan& plan, bool aliased, uint8_t* out);
+    GroupColumns groupColumns(const DensityGroup& grp);
+    void sweepDensityRows(const DensityPlan& plan, const GroupColumns& g);
+
+    // Work memory of densityBands, kept between paints: the row plan of the
+    // map (every row; the rows inside a segment, with their offset tables;
+    // the entry of each row), the bands cut into groups of traces and what
+    // each band writes on a row, the group's indices entry by entry and row
+    // by row, and one row of indices across the group's columns.
     std::vector<PlanStep> planRows, planSteps;
     std::vector<int> planEntry;
     std::vector<uint8_t> planOffsets;

@@ -30,33 +30,6 @@ inline int colourIndex(float amp, double gain)
 
 const uint8_t kMissingIndex = 128;
 
-namespace density {
-
-// The vector kernels below (and colourIndexRun) come in forms for several
-// instruction sets, chosen at run time from what the processor has: Avx512
-// needs AVX-512 with VBMI, Avx2 needs AVX2, Plain runs anywhere (with SSE2,
-// which every x86-64 has, for colourIndexRun, and for the transpose unless
-// forced). Tests and benchmarks force narrower forms, so that every form
-// can be compared and timed on a processor that has the widest.
-enum class Forms { Plain, Avx2, Avx512 };
-
-// The widest forms this processor runs.
-Forms widestForms();
-// Later calls take forms no wider than `widest` (nor than the processor
-// has); Forms::Avx512, the default, leaves each call the widest it can take.
-void forceForms(Forms widest);
-// forceForms(Forms::Plain), or back to the default.
-void forcePlain(bool plain);
-// The forms the calls take now, and a name for them ("plain", "AVX2",
-// "AVX-512 VBMI").
-Forms forms();
-const char* formsName(Forms f);
-
-}  // namespace density
-
-// colourIndex of amp[0 .. n-1] into out, several at a time where the CPU can.
-void colourIndexRun(const float* amp, size_t n, double gain, uint8_t* out);
-
 // n / d truncated towards zero, for |n| < 2^24 and d >= 1, by a division in
 // double, which is several times cheaper than a 64-bit one and exact here:
 // a quotient of 1 or more is at least 1/d > 2^-24 from any integer it is not
@@ -130,15 +103,15 @@ private:
 
 namespace density {
 
-// Kernels of the sweep, each in the forms above.
-
-// Columns cols[0 .. ncols-1] of n bytes each (ncols a multiple of 16),
-// transposed: out[e * stride + c] = cols[c][e].
-void transpose(const uint8_t* const* cols, size_t ncols, size_t n, uint8_t* out, size_t stride);
-
-// out[c] = (a[c] + off[b[c] - a[c] + 255]) & 255 for c < n: one row inside a
-// map segment from the rows of its two ends (off holds 511 entries).
-void stepRow(const uint8_t* a, const uint8_t* b, const uint8_t* off, size_t n, uint8_t* out);
+// ---- the kernels of the sweep ------------------------------------------------
+//
+// Every kernel comes in forms for several instruction sets, each form giving
+// the plain form's result to the bit: Avx512 needs AVX-512 (F, BW, VL) with
+// VBMI, Avx2 needs AVX2, Plain runs anywhere. The forms of one instruction
+// set are taken together, from one table, chosen once from what the
+// processor has; tests and benchmarks may force narrower forms, so that
+// every form can be compared and timed on a processor that has the widest.
+enum class Forms { Plain, Avx2, Avx512 };
 
 // The one-column pixels of one row, 64 columns at a time: chunk k puts
 // row[base + perm[64k + i]] on column out + i for every bit i of its mask
@@ -149,7 +122,6 @@ struct PickChunk {
     int64_t out, base;
     uint64_t mask;
 };
-void pickColumns(const uint8_t* row, const PickChunk* chunks, const uint8_t* perm, size_t count, uint8_t* out);
 
 // A palette ready for paintIndices: the opaque colours and their blue,
 // green and red bytes as three tables, and whether it is the grey ramp.
@@ -158,12 +130,69 @@ struct Palette {
     uint8_t plane[3][256];
     bool grey;
 };
+
+// One form of every kernel; what each computes is said at its free form
+// below.
+struct Kernels {
+    Forms forms;
+    void (*colourIndexRun)(const float* amp, size_t n, double gain, uint8_t* out);
+    void (*transpose)(const uint8_t* const* cols, size_t ncols, size_t n, uint8_t* out, size_t stride);
+    void (*stepRow)(const uint8_t* a, const uint8_t* b, const uint8_t* off, size_t n, uint8_t* out);
+    void (*pickColumns)(const uint8_t* row, const PickChunk* chunks, const uint8_t* perm, size_t count,
+                        uint8_t* out);
+    void (*paintIndices)(const uint8_t* idx, size_t n, const Palette& pal, const uint64_t* mask, uint32_t* out);
+};
+
+// The kernels every call takes: the widest forms of this processor, unless
+// forceForms chose others.
+const Kernels& kernels();
+// The widest forms this processor runs.
+Forms widestForms();
+// Later calls take the forms `widest`, or the widest this processor has
+// when it has not those. Not while another thread draws: for tests and
+// benchmarks.
+void forceForms(Forms widest);
+// The forms the calls take now, and a name for them ("plain", "AVX2",
+// "AVX-512 VBMI").
+inline Forms forms() { return kernels().forms; }
+const char* formsName(Forms f);
+
+// Columns cols[0 .. ncols-1] of n bytes each (ncols a multiple of 16),
+// transposed: out[e * stride + c] = cols[c][e].
+inline void transpose(const uint8_t* const* cols, size_t ncols, size_t n, uint8_t* out, size_t stride)
+{
+    kernels().transpose(cols, ncols, n, out, stride);
+}
+
+// out[c] = (a[c] + off[b[c] - a[c] + 255]) & 255 for c < n: one row inside a
+// map segment from the rows of its two ends (off holds 511 entries).
+inline void stepRow(const uint8_t* a, const uint8_t* b, const uint8_t* off, size_t n, uint8_t* out)
+{
+    kernels().stepRow(a, b, off, n, out);
+}
+
+// The chunks' one-column pixels (see PickChunk) from row to out.
+inline void pickColumns(const uint8_t* row, const PickChunk* chunks, const uint8_t* perm, size_t count,
+                        uint8_t* out)
+{
+    kernels().pickColumns(row, chunks, perm, count, out);
+}
+
 void preparePalette(const unsigned* pal, Palette& out);
 
 // Pixels of n palette indices, out[c] = colour of idx[c], only where bit c
 // of mask (64 bits a word) is set, every pixel when mask is null.
-void paintIndices(const uint8_t* idx, size_t n, const Palette& pal, const uint64_t* mask, uint32_t* out);
+inline void paintIndices(const uint8_t* idx, size_t n, const Palette& pal, const uint64_t* mask, uint32_t* out)
+{
+    kernels().paintIndices(idx, n, pal, mask, out);
+}
 
 }  // namespace density
 
+// colourIndex of amp[0 .. n-1] into out, several at a time where the
+// processor can.
+inline void colourIndexRun(const float* amp, size_t n, double gain, uint8_t* out)
+{
+    density::kernels().colourIndexRun(amp, n, gain, out);
+}
 #endif

@@ -174,7 +174,7 @@ TEST(DensityPass, MatchesTheBandsDrawnOneByOne)
             sect.DoDraw();
             drawings.push_back(fast.Image().copy());
         }
-        density::forcePlain(false);
+        density::forceForms(density::widestForms());
         ref.SetPalette(it % 2 ? colours : QList<unsigned int>());
         place(sect, ref);
         bandsOneByOne(sect, src, ref, gc * 128.0);
@@ -230,7 +230,7 @@ TEST(DensityPass, DenseTracesAndAOneRowMap)
                 << c.traces << " " << c.xs << " " << c.ys << ", " << density::formsName(f) << " forms";
             EXPECT_FALSE(nonWhite(fast.Image()).empty()) << c.traces << " " << c.xs << " " << c.ys;
         }
-    density::forcePlain(false);
+    density::forceForms(density::widestForms());
 }
 
 }  // namespace

@@ -223,7 +223,7 @@ TEST(DensityCache, EveryPaintOfALivingSectionEqualsAFreshDrawing)
             drawn += !nonWhite(g.Image()).empty();
         }
     }
-    density::forcePlain(false);
+    density::forceForms(density::widestForms());
     EXPECT_EQ(paints, sections * 12);
     EXPECT_GT(drawn, paints / 2);
     EXPECT_GT(reused, paints / 4) << "repaints convert no trace";
@@ -417,7 +417,7 @@ TEST(DensityKernels, IndexRunEqualsTheScalarRule)
                         << amp[i] << " at " << gain << " in the " << density::formsName(f) << " forms";
             }
         }
-    density::forcePlain(false);
+    density::forceForms(density::widestForms());
     EXPECT_GT(halves, 10000);
 }
 
@@ -426,14 +426,14 @@ TEST(DensityKernels, IndexRunEqualsTheScalarRule)
 template <class Run>
 void expectEveryFormGivesThePlainResult(const char* what, Run run)
 {
-    density::forcePlain(true);
+    density::forceForms(density::Forms::Plain);
     const auto plain = run();
     for (density::Forms f : densityForms()) {
         if (f == density::Forms::Plain) continue;
         density::forceForms(f);
         ASSERT_EQ(run(), plain) << what << " in the " << density::formsName(f) << " forms";
     }
-    density::forcePlain(false);
+    density::forceForms(density::widestForms());
 }
 
 // The sweep's kernels in each vector form against their plain forms on
