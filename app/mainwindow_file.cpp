@@ -206,7 +206,6 @@ void MainWindow::Clear()
     SelectTrace(-1);
     trcDatSmp.clear();
     trcDatGrid.setRowCount(0, true);
-    forgetRowHeader();
     hdrListDtGrid.setRowCount(0);
     hdrElstDtGrid.setRowCount(0);
     // What the editors held belongs to no file the user is looking at: no

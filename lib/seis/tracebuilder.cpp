@@ -106,8 +106,7 @@ bool TraceBuilder::fileHeader(unsigned char* out)
         b.img[301] = bin.img[301];
         sFmt(2, b.img, 307, addHdrs, 1);
         const unsigned long long first = firstStored > 0 ? (unsigned long long)headerBytes() : 0;
-        for (int k = 0; k < 8; ++k)
-            b.img[320 + k] = (unsigned char)(first >> (8 * (7 - k)));
+        util2_detail::store64(b.img + 320, first, 1);
     }
     std::memcpy(out + kTextBytes, b.img, sizeof b.img);
     return textExt == 0 || static_cast<SgyFile*>(f)->ReadTextExt(out + kFileHeaderBytes);
