@@ -118,6 +118,14 @@ QString ChangeThExprWorker::update()
                 err = QStringLiteral("Expression error at trace %1").arg(i + 1);
                 break;
             }
+            // A result the field would store as another value is an error
+            // like a failed evaluation; a fraction is dropped, as sFmt does.
+            if (kf[j].fmt && !fmtHolds(kf[j].fmt, v, true)) {
+                err = QStringLiteral("Value out of range at trace %1: %2 takes %3")
+                          .arg(i + 1)
+                          .arg(it.key(), fmtValues(kf[j].fmt));
+                break;
+            }
             if (kf[j].fmt) {
                 e.oldValue = iFmt(kf[j].fmt, h, kf[j].pos, swap);
                 sFmt(kf[j].fmt, h, kf[j].pos, v, swap);

@@ -188,6 +188,7 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&trcDatGrid, &MyStringTable::cellDataRequest, this, &MainWindow::trcDatGridDataEvent);
     connect(&hdrListDtGrid, &MyHugeTable::cellDataRequest, this, &MainWindow::hdrListDtGridDataEvent);
     connect(&hdrElstDtGrid, &MyHugeTable::cellDataRequest, this, &MainWindow::hdrElstDtGridDataEvent);
+    connect(&hdrElstDtGrid, &MyHugeTable::cellColorRequest, this, &MainWindow::hdrElstDtGridColorEvent);
     connect(&hdrElstDtGrid, &MyHugeTable::headerEvent, this, &MainWindow::hdrElstDtGridHeaderEvent);
     connect(&procDlg, &ProcParmDialog::changedEvent, this, &MainWindow::procParmEvent);
     connect(&axisDlg, &AxisDialog::changedEvent, this, &MainWindow::axesDlgEvent);

@@ -101,6 +101,10 @@ struct zdata {
 // trace's ordinal number, which is no stored header field.
 inline const QString kTraceNo = QStringLiteral("Trace#");
 
+// Why a typed value is not written: the field named with its bytes cannot
+// hold it (code: the field's value format), and what the field takes.
+QString misfitText(const QString& value, const QString& field, const QString& bytes, int code);
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -309,6 +313,9 @@ public:
     int expuMode = ChangeThExprWorker::Update;
     // Chooses the Change-grid pair whose either column is col (none for 0).
     void choosePair(int col);
+    // The result of the expression of column c (an expression column of
+    // hdrElstDtGrid) for trace r; false when there is none.
+    bool exprResult(qint64 r, int c, double& x);
     // Chooser rows from the current definitions: row r for definition r + 1,
     // checked when its name is in names.
     static void fillChooser(MyStringTable& grid, const TrHdrDefList& defs, const CkList& names);
@@ -439,6 +446,7 @@ public slots:
     void hdrElstCkEvent(int row, int mode);
     void on_btnCkNonE_clicked();
     void hdrElstDtGridDataEvent(qint64 r, int c, QString& v);
+    void hdrElstDtGridColorEvent(qint64 r, int c, QColor& color);
     void hdrElstDtGridHeaderEvent(int col);
     void on_edExpr_textChanged(QString text);
     void on_btnHexp_clicked();

@@ -88,23 +88,41 @@ void MainWindow::hdrElstDtGridDataEvent(qint64 r, int c, QString& v)
               : HdrValueText(0);
         return;
     }
-    v = QString();
+    double x = 0;
+    v = exprResult(r, c, x) ? HdrValueText(x) : QString();
+}
+
+bool MainWindow::exprResult(qint64 r, int c, double& x)
+{
+    SeisFile* f = src.sfile;
     auto it = exprMap.find(hdrElstDtGrid.colLabel(c - 1));
     if (!f || it == exprMap.end() || it->Error())
-        return;
+        return false;
     const unsigned char* h = rowHeader(&hdrElstDtGrid, f, r, c);
     if (!h)
-        return;
+        return false;
     SeisTrExpr& e = it.value();
     e.setHdr(h, f->hdrLen, f->swap, r + 1, f->Nt());
-    const double x = e.Evaluate();
+    x = e.Evaluate();
     if (e.Error()) {
         // A failure on one trace (a division by zero, say) is not a fault of
         // the text: the next cell tries again.
         e.Parse();
-        return;
+        return false;
     }
-    v = HdrValueText(x);
+    return true;
+}
+
+void MainWindow::hdrElstDtGridColorEvent(qint64 r, int c, QColor& color)
+{
+    // A result the field cannot hold stops the rewrite: shown red before.
+    SeisFile* f = src.sfile;
+    if (c < 2 || c % 2 != 0 || !f)
+        return;
+    const TrHdrDef* d = f->THdef(hdrElstDtGrid.colTag(c));
+    double x = 0;
+    if (d && storedField(*d, f->hdrLen) && exprResult(r, c, x) && !fmtHolds(d->fmt, x, true))
+        color = Qt::red;
 }
 
 void MainWindow::hdrElstDtGridHeaderEvent(int col)
@@ -338,6 +356,13 @@ void MainWindow::on_btnUpdTrh_clicked()
     SeisFile* f = src.sfile;
     if (!f || !f->Active() || row < 0 || row >= f->Nt())
         return;
+    // The field would store another value: the text stays to be corrected.
+    const TrHdrDef* d = f->THdef(f->ThIdx(name));
+    if (d && validCode(d->fmt) && !fmtHolds(d->fmt, v)) {
+        QMessageBox::critical(this, QStringLiteral("Error"), misfitText(text.trimmed(), name, d->bytesStr(), d->fmt),
+                              QMessageBox::Discard);
+        return;
+    }
     if (!f->Wh(row, name, v)) {
         QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Cannot Update Trace Header"),
                               QMessageBox::Discard);

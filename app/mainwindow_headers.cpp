@@ -56,6 +56,12 @@ void errorBox(QWidget* parent, const QString& text)
 
 } // namespace
 
+QString misfitText(const QString& value, const QString& field, const QString& bytes, int code)
+{
+    return QStringLiteral("Cannot write %1 into %2 (bytes %3): it takes %4")
+        .arg(value, field, bytes, fmtValues(code));
+}
+
 // ---------------------------------------------------------------- text header
 
 void MainWindow::checkTxtHdrChange()
@@ -235,7 +241,11 @@ void MainWindow::on_btnBinUpd_clicked()
     if (!hdrsShown || !f) return;
     QVector<QString> texts;
     for (int r = 0; r < binHdrGrid.RowCount(); ++r) texts.append(binHdrGrid.Cell(r, 0));
-    if (f->hed.check(texts) == 1) {
+    const int bad = f->hed.misfit(texts);
+    if (bad >= 0) {
+        errorBox(this, misfitText(texts[bad].trimmed(), f->hed.name(bad).mid(2).trimmed(), f->hed.bstr(bad),
+                                  f->hed.code(bad)));
+    } else if (f->hed.check(texts) == 1) {
         // The file object takes the new values before it writes them: a
         // failed write gives the old ones back, so the grid keeps showing
         // the change as pending.

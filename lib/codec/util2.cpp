@@ -275,6 +275,52 @@ void sFmt(int code, unsigned char* buf, int pos, double v, int flag)
     }
 }
 
+namespace {
+
+// The range of an integer code; false for the other codes.
+bool intRange(int code, double& lo, double& hi)
+{
+    switch (code) {
+    case 1: lo = INT8_MIN, hi = INT8_MAX; return true;
+    case 2: lo = INT16_MIN, hi = INT16_MAX; return true;
+    case 12: lo = 0, hi = UINT16_MAX; return true;
+    case 4: lo = INT32_MIN, hi = INT32_MAX; return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool fmtHolds(int code, double v, bool dropFraction)
+{
+    if (!std::isfinite(v))
+        return false;
+    double lo, hi;
+    if (intRange(code, lo, hi)) {
+        const double t = std::trunc(v);
+        return (dropFraction || t == v) && t >= lo && t <= hi;
+    }
+    switch (code) {
+    case 14:
+    case 24: return std::fabs(v) <= FLT_MAX;
+    case 18: return true;
+    default: return false;
+    }
+}
+
+QString fmtValues(int code)
+{
+    double lo, hi;
+    if (intRange(code, lo, hi))
+        return QString::asprintf("integers from %.0f to %.0f", lo, hi);
+    switch (code) {
+    case 14:
+    case 24: return QString::asprintf("values from %g to %g", -double(FLT_MAX), double(FLT_MAX));
+    case 18: return QStringLiteral("finite values");
+    default: return QString();
+    }
+}
+
 // ---- EBCDIC / ASCII --------------------------------------------------------------
 
 namespace {

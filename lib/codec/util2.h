@@ -161,6 +161,15 @@ float ibm2ieee(float raw, int flag);
 // write nothing. The caller keeps pos + size - 1 inside the buffer.
 double iFmt(int code, const unsigned char* buf, int pos, int flag);
 void sFmt(int code, unsigned char* buf, int pos, double v, int flag);
+// Whether a field of the code holds v, so that sFmt stores v and not another
+// value: an integer code an integer within its type's range, IEEE and IBM
+// singles a finite value within the single range, a double any finite value.
+// With dropFraction an integer code takes v truncated toward zero (what
+// sFmt stores), so only the range counts. False for codes outside the table.
+bool fmtHolds(int code, double v, bool dropFraction = false);
+// The values fmtHolds accepts for the code, as words for a message, e.g.
+// "integers from -32768 to 32767"; "" for codes outside the table.
+QString fmtValues(int code);
 
 // ---- EBCDIC / ASCII -----------------------------------------------------
 int ebasc(unsigned char c);

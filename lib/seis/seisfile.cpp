@@ -113,6 +113,8 @@ void BinHed::setVal(int i, int v)
         sFmt(kBinFields[i].code, img, kBinFields[i].pos, v, flag);
 }
 
+int BinHed::code(int i) const { return validField(i) ? kBinFields[i].code : 0; }
+
 QString BinHed::bstr(int i) const
 {
     if (!validField(i))
@@ -154,10 +156,24 @@ int BinHed::check(const QVector<QString>& texts) const
     return differs ? 1 : 0;
 }
 
+int BinHed::misfit(const QVector<QString>& texts) const
+{
+    for (int i = 0; i < texts.size() && validField(i); ++i) {
+        if (kBinFields[i].pos == kRevPos)
+            continue;
+        bool ok = false;
+        const int v = texts[i].toInt(&ok, 10);
+        if (ok && !fmtHolds(kBinFields[i].code, v))
+            return i;
+    }
+    return -1;
+}
+
 bool BinHed::update(const QVector<QString>& texts)
 {
-    // All or nothing: a text that does not read leaves the image as it was.
-    if (check(texts) < 0)
+    // All or nothing: a text that does not read, or a value that its field
+    // would store as another, leaves the image as it was.
+    if (check(texts) < 0 || misfit(texts) >= 0)
         return false;
     bool changed = false;
     for (int i = 0; i < texts.size(); ++i) {

@@ -43,9 +43,14 @@ public:
     // -2 more than 31 texts, -1 a text that does not read, 1 some value
     // differs, 0 no difference. The revision text reads as "major.minor".
     int check(const QVector<QString>& texts) const;
+    // The first field whose text reads as a number the field cannot hold
+    // (fmtHolds of its code), or -1; the revision is not looked at.
+    int misfit(const QVector<QString>& texts) const;
     // Writes the differing values. Nothing is changed unless every text
-    // reads; true when at least one field changed.
+    // reads and fits its field; true when at least one field changed.
     bool update(const QVector<QString>& texts);
+    // Value-format code of field i (0 outside 0..30).
+    int code(int i) const;
 
     // A 400-byte image as read from a file, with its byte-order flag.
     void set(int flag, const unsigned char* image);

@@ -17,6 +17,32 @@ const int kNsmpPos = 115;
 // The trace's weighting factor: the samples written already carry it.
 const int kWeightPos = 169;
 
+// The words of the standard SEG-Y trace header by their widths, bytes first
+// to last. The six-byte fields are their parts: the transduction constant
+// and the source measurement a 4-byte mantissa and a 2-byte exponent, the
+// source energy direction three 2-byte words. Bytes 233-240 (the header
+// name of revision 2) are characters.
+struct WordRun {
+    int first, last, width;
+};
+constexpr WordRun kStdWords[] = {
+    {1, 28, 4},    {29, 36, 2},   {37, 68, 4},   {69, 72, 2},   {73, 88, 4},   {89, 180, 2}, {181, 200, 4},
+    {201, 204, 2}, {205, 208, 4}, {209, 224, 2}, {225, 228, 4}, {229, 232, 2}, {233, 240, 1},
+};
+
+// A stored SEG-Y or SU trace header as it reads in the output byte order:
+// each word of the standard layout turned round when the orders differ.
+void standardHeader(unsigned char* o, const unsigned char* raw, int swap, int outFlag)
+{
+    std::memcpy(o, raw, TraceBuilder::kTraceHeaderBytes);
+    if (swap == outFlag)
+        return;
+    for (const WordRun& r : kStdWords)
+        if (r.width > 1)
+            for (int p = r.first; p <= r.last; p += r.width)
+                std::reverse(o + p - 1, o + p - 1 + r.width);
+}
+
 } // namespace
 
 TraceBuilder::TraceBuilder(SeisFile* f, const TrHdrDefList* defs, int outFmt, int outFlag)
@@ -131,7 +157,13 @@ bool TraceBuilder::build(unsigned char* out, long long i, const unsigned char* r
 
 void TraceBuilder::buildHeader(unsigned char* o, long long i, const unsigned char* raw)
 {
-    std::memset(o, 0, kTraceHeaderBytes);
+    // Bytes the header list does not describe are kept; a CST header is not
+    // laid out as SEG-Y's, so only the fields the lists share come over.
+    const int kind = f->typeIdx();
+    if ((kind == SeisSegy || kind == SeisSu) && hdrLen >= kTraceHeaderBytes)
+        standardHeader(o, raw, swap, outFlag);
+    else
+        std::memset(o, 0, kTraceHeaderBytes);
     for (const FieldMap& m : std::as_const(fields)) {
         if (m.copy > 0) {
             std::memcpy(o + m.dstPos - 1, raw + m.srcPos - 1, size_t(m.copy));

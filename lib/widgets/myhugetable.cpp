@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPen>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -164,6 +165,8 @@ void MyHtWidget::paintEvent(QPaintEvent*)
     const QVector<int> widths = table->drawnWidths(width());
     const qint64 hoff = table->hBar->value();
     const qint64 last = first + height() / kRowHeight;
+    const QPen plainPen = p.pen();
+    const QColor plain = plainPen.color();
     for (qint64 i = first; i <= last && i < table->rowCount; ++i) {
         const int y = int(i - first) * kRowHeight;
         qint64 x = -hoff;
@@ -175,7 +178,15 @@ void MyHtWidget::paintEvent(QPaintEvent*)
                 const QRect cell(xi, y, w, kRowHeight);
                 if (i == table->curRow)
                     p.fillRect(cell, Qt::lightGray);
-                text.draw(xi, y, w, table->getCellData(i, k));
+                const QString t = table->getCellData(i, k);
+                const QColor c = table->getCellColor(i, k, plain);
+                if (c != plain) {
+                    p.setPen(c);
+                    text.draw(xi, y, w, t);
+                    p.setPen(plainPen);
+                } else {
+                    text.draw(xi, y, w, t);
+                }
                 p.drawRect(QRect(xi, y, w - 1, kRowHeight - 1));
             }
             x += w;
@@ -505,6 +516,15 @@ void MyHugeTable::hcCol(int col)
 {
     qDebug().nospace() << "c=" << col;
     emit headerEvent(col);
+}
+
+QColor MyHugeTable::getCellColor(qint64 row, int col, const QColor& plain)
+{
+    static const QMetaMethod request = QMetaMethod::fromSignal(&MyHugeTable::cellColorRequest);
+    QColor c = plain;
+    if (isSignalConnected(request))
+        emit cellColorRequest(row, col, c);
+    return c;
 }
 
 QString MyHugeTable::getCellData(qint64 row, int col)

@@ -102,6 +102,9 @@ signals:
     // Pulled for every visible cell while the body paints; the receiver must
     // be connected directly (same thread) so that val is filled on return.
     void cellDataRequest(qint64 nrow, int ncol, QString& val);
+    // Pulled, connected alike, with each cell's text: the receiver may
+    // change the colour the text is drawn in (the pen's, as it comes).
+    void cellColorRequest(qint64 nrow, int ncol, QColor& color);
     void headerEvent(int col);
     void rowEvent(qint64 row, int mode);  // mode: a RowEventMode
     void cellEvent(qint64 row, int col, int mode);
@@ -116,6 +119,7 @@ protected:
 
 private:
     QString getCellData(qint64 row, int col);
+    QColor getCellColor(qint64 row, int col, const QColor& plain);
     // Drawn widths of every column for a widget whose rect is `width` wide.
     QVector<int> drawnWidths(int width) const;
     int colAt(int x, int width) const;

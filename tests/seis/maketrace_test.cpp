@@ -42,14 +42,6 @@ Trace make(SeisFile& f, long long i, int flag, int fmt)
     return t;
 }
 
-bool covered(int byte)  // 1-based byte of the SEG-Y trace header
-{
-    for (const TrHdrDef& d : TraceHdrsSet.sets[1].list)
-        if (d.fmt > 0 && byte >= d.pos && byte < d.pos + d.fmt % 10)
-            return true;
-    return false;
-}
-
 // A source header with every byte set: the described fields must be copied
 // field by field, the weighting factor and sample count replaced.
 void patternHeader(int i, unsigned char* h, int flag)
@@ -84,10 +76,9 @@ TEST_F(MakeTraceTest, SegyHeadersAreCopiedFieldByFieldIntoBigEndian)
                 continue;
             EXPECT_EQ(iFmt(d.fmt, t.hdr(), d.pos, 1), iFmt(d.fmt, src, d.pos, flag)) << d.name.toStdString();
         }
+        // Bytes no definition describes come over too.
         for (int b = 1; b <= 240; ++b) {
-            if (!covered(b)) {
-                EXPECT_EQ(t.hdr()[b - 1], 0) << "byte " << b;
-            } else if (flag == 1 && (b < 115 || b > 116) && (b < 169 || b > 170)) {
+            if (flag == 1 && (b < 115 || b > 116) && (b < 169 || b > 170)) {
                 EXPECT_EQ(t.hdr()[b - 1], src[b - 1]) << "byte " << b;
             }
         }
