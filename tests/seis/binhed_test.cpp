@@ -288,3 +288,40 @@ TEST(BinHed, HeaderOfAFileWithoutOne)
 }
 
 } // namespace
+
+TEST(BinHed, ValuesTheirFieldsCannotHoldAreRefusedWhole)
+{
+    unsigned char img[400] = {};
+    put4(img, 5, 11, 1);
+    BinHed h;
+    h.set(1, img);
+    struct Case {
+        int field;  // 3: code 2, 6: code 12, 0: code 4
+        const char* text;
+        bool fits;
+    };
+    const Case cases[] = {
+        {3, "32767", true},  {3, "-32768", true},     {3, "32768", false},      {3, "-32769", false},
+        {3, "70000", false}, {6, "65535", true},      {6, "0", true},           {6, "65536", false},
+        {6, "-1", false},    {0, "2147483647", true}, {0, "-2147483648", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QVector<QString> t = texts(h);
+        t[1] = "12";  // a change before the field, kept out too
+        t[c.field] = c.text;
+        EXPECT_EQ(h.misfit(t), c.fits ? -1 : c.field);
+        BinHed u = h;
+        EXPECT_EQ(u.update(t), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(u.sval(c.field), c.text);
+            EXPECT_EQ(u.val(1), 12);
+        } else {
+            EXPECT_EQ(std::memcmp(u.img, img, 400), 0);
+        }
+    }
+    EXPECT_EQ(h.code(3), 2);
+    EXPECT_EQ(h.code(6), 12);
+    EXPECT_EQ(h.code(0), 4);
+    EXPECT_EQ(h.code(31), 0);
+}
