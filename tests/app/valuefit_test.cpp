@@ -401,7 +401,8 @@ TEST_F(ValueFit, BinaryHeaderUpdateRefusesWhatAFieldCannotHold)
             const int pos = QString(c.bytes).section('-', 0, 0).toInt();
             if (c.result == BinEdit::Written) {
                 EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
-                const auto* bin = reinterpret_cast<const unsigned char*>(bytes().constData() + 3200);
+                const QByteArray now = bytes();
+                const auto* bin = reinterpret_cast<const unsigned char*>(now.constData() + 3200);
                 EXPECT_EQ(iFmt(c.code, bin, pos, 1), QString(c.text).toDouble());
                 EXPECT_TRUE(update->isHidden());
             } else {
