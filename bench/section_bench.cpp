@@ -358,6 +358,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    const auto consoleOpts = vemlorbench::consoleOptions(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (!chooseForms()) return 2;
     std::printf("density kernels: %s forms (the widest on this processor: %s)\n", density::formsName(density::forms()),
@@ -374,7 +375,7 @@ int main(int argc, char** argv)
     // with the AVX-512 forms), and the figures before it are compared with
     // runs that had none.
     benchmark::RegisterBenchmark("index_run", BM_IndexRun)->Unit(benchmark::kMillisecond);
-    RatioReporter rep;
+    RatioReporter rep(consoleOpts);
     benchmark::RunSpecifiedBenchmarks(&rep);
     auto ms = [&](const std::string& n) { return rep.ms.count(n) ? rep.ms[n] : 0.0; };
     const double qp = ms("qpainter_polyline");

@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "benchcolour.h"
+#include "benchfiles.h"
 #include <segyio/segy.h>
 
 #include <fcntl.h>
@@ -36,8 +37,9 @@
 
 namespace {
 
-const int kNs = 1000;
-const int kTraceSize = 240 + 4 * kNs;
+using vemlorbench::cdpOf;
+const int kNs = vemlorbench::kFileNs;
+const int kTraceSize = vemlorbench::kFileTraceSize;
 const long long kBigTraces = 250000;
 const int kRandomReads = 20000;
 
@@ -49,51 +51,14 @@ std::string exeDir()
     return p.substr(0, p.rfind('/'));
 }
 
-// CDP of trace i: distinct per trace, so that a trace read in the wrong
-// place changes the sum.
-int cdpOf(long long i) { return int(3 * i + 7); }
-
-// Writes the file once; a file of the right size is reused.
 std::string ensureFile(const std::string& name, long long nt)
 {
-    const std::string path = exeDir() + "/" + name;
-    const long long size = 3600 + nt * kTraceSize;
-    if (getfilesize64(path.c_str()) == size)
-        return path;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return std::string();
-    std::vector<unsigned char> head(3600, 0);
-    std::memset(head.data(), 0x40, 3200);
-    si2(head.data(), 3200 + 17, 4000, 1);
-    si2(head.data(), 3200 + 21, kNs, 1);
-    si2(head.data(), 3200 + 25, 1, 1);
-    std::fwrite(head.data(), 1, head.size(), f);
-    std::vector<unsigned char> tr(kTraceSize);
-    for (long long i = 0; i < nt; ++i) {
-        std::memset(tr.data(), 0, 240);
-        si4(tr.data(), 1, int(i + 1), 1);
-        si4(tr.data(), 21, cdpOf(i), 1);
-        for (int j = 0; j < kNs; ++j)
-            sibmf4(tr.data(), 241 + 4 * j, float(std::sin(0.01 * j + 0.001 * double(i)) * 1000.0));
-        std::fwrite(tr.data(), 1, tr.size(), f);
-    }
-    std::fclose(f);
-    return path;
+    return vemlorbench::ensureFile(exeDir() + "/" + name, nt);
 }
 
-// A file of nt traces of which only the first is written: the rest is a hole
-// (no disk space), enough for timing Open.
 std::string ensureSparse(const std::string& name, long long nt)
 {
-    const std::string path = exeDir() + "/" + name;
-    const long long size = 3600 + nt * kTraceSize;
-    if (getfilesize64(path.c_str()) == size)
-        return path;
-    const std::string head = ensureFile(name, 1);
-    if (head.empty() || ::truncate(path.c_str(), size) != 0)
-        return std::string();
-    return path;
+    return vemlorbench::ensureSparse(exeDir() + "/" + name, nt);
 }
 
 std::string bigPath;

@@ -126,8 +126,8 @@ struct Scene {
         const QAbstractItemModel* m = g.QTableView::model();
         auto shows = [m](int r, int c) { return m->data(m->index(r, c)).toString(); };
         for (int r : {0, ns - 1})
-            if (shows(r, 0) != QString::number(r) || shows(r, 1) != QString::number(r * 4) ||
-                shows(r, 2) != QString::fromUtf8(Tprintf("%10.2f", double(s[r]))))
+            if (shows(r, 0) != QString::number(r) || shows(r, 1) != MainWindow::trcDatTime(r, f->Si()) ||
+                shows(r, 2) != MainWindow::trcDatSample(double(s[r])))
                 return false;
         return true;
     }

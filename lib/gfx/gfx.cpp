@@ -853,9 +853,14 @@ bool Gfx::groupDensityBands(const DensityBand* bands, size_t count, const Densit
     }
     // The views stay good while no two traces of the draw share a place in
     // the index cache; otherwise each is asked for again.
-    if (slotInfo.empty()) return false;
-    const auto [tmin, tmax] = std::minmax_element(slotTraces.begin(), slotTraces.end());
-    return slotInfo[0].places > 0 && (uint64_t)(*tmax - *tmin) < slotInfo[0].places;
+    if (slotInfo.empty() || slotInfo[0].places == 0) return false;
+    placeTrace.assign(slotInfo[0].places, INT64_MIN);
+    for (size_t i = 0; i < slotInfo.size(); ++i) {
+        int64_t& held = placeTrace[slotInfo[i].place];
+        if (held != INT64_MIN && held != slotTraces[i]) return false;
+        held = slotTraces[i];
+    }
+    return true;
 }
 
 // What band d writes on each of its rows, as Draw2ColorTraceTB would: at
@@ -938,7 +943,6 @@ void Gfx::groupIndices(const DensityGroup& grp, const DensityPlan& plan,
     const size_t used = grp.slotsEnd - grp.slotsBegin, ne = plan.ne;
     const size_t W = (used + 15) & ~(size_t)15;  // bytes per entry of the group's indices
     entryIdx.resize(ne * W + 64);
-    const int64_t* tr = slotTraces.data() + grp.slotsBegin;
     // What the block is built from: each trace's indices, delay and length,
     // and the entries. A repaint of the same traces on the same rows finds
     // the block of the last paint as it is.
@@ -957,12 +961,11 @@ void Gfx::groupIndices(const DensityGroup& grp, const DensityPlan& plan,
         // transposed: a trace whose place a later one of the group takes is
         // copied at once.
         lateAlias.assign(used, 0);
-        const size_t places = keepViews ? 0 : (used ? indices(tr[0]).places : 0);
-        const auto [tmin, tmax] = std::minmax_element(tr, tr + used);
-        if (places > 0 && (uint64_t)(*tmax - *tmin) >= places) {
-            placeSeen.assign(places, 0);
+        const DensityTrace* info = slotInfo.data() + grp.slotsBegin;
+        if (!keepViews && used && info[0].places > 0) {
+            placeSeen.assign(info[0].places, 0);
             for (size_t o = used; o-- > 0;) {
-                uint8_t& seen = placeSeen[(size_t)tr[o] & (places - 1)];
+                uint8_t& seen = placeSeen[info[o].place];
                 lateAlias[o] = seen;
                 seen = 1;
             }

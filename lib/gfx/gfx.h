@@ -272,6 +272,7 @@ private:
     size_t blockWidth = 0;
     std::vector<PlanStep> stepsFrom;
     std::vector<uint8_t> lateAlias, placeSeen;
+    std::vector<int64_t> placeTrace;
     std::vector<std::pair<int64_t, int64_t>> whiteSpans;
     std::vector<density::PickChunk> pickChunks;
     std::vector<uint64_t> paintMask;

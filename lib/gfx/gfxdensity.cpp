@@ -238,10 +238,10 @@ size_t DensityIndexCache::bytes() const
     return b;
 }
 
-DensityTrace DensityIndexCache::get(int64_t t, const std::function<Ttr(int64_t)>& read)
+DensityTrace DensityIndexCache::get(int64_t t, uint64_t key, const std::function<Ttr(int64_t)>& read)
 {
     if (places_.empty()) validate(src, gen, gain, 0);
-    Slot& s = places_[place(t)];
+    Slot& s = places_[place(key)];
     if (s.trace != t) {
         const Ttr v = read(t);
         const int64_t ns = v.hdr && v.smp ? v.ns : 0;
@@ -256,6 +256,7 @@ DensityTrace DensityIndexCache::get(int64_t t, const std::function<Ttr(int64_t)>
     }
     DensityTrace d;
     d.places = places_.size();
+    d.place = place(key);
     d.version = version;
     d.idx = s.idx.data();
     d.ns = (int64_t)s.idx.size();

@@ -47,9 +47,10 @@ struct DensityTrace {
     int64_t dly = 0;
     int64_t ns = 0;
     bool hdr = false;
-    // The cache's place count (a power of two): traces t and u share a place
-    // when (t - u) is a multiple of it.
+    // The cache's place count (a power of two) and the trace's place: traces
+    // of one place push each other out.
     size_t places = 0;
+    size_t place = 0;
     // Changes whenever the cache converts or forgets a trace, to a number no
     // cache has had: a block built from the same pointers at the same
     // version holds the same indices.
@@ -60,9 +61,9 @@ struct DensityTrace {
 // so that a repaint of the same traces at the same gain reads no sample. The
 // indices hold while the data source, its generation (bumped by every
 // invalidation: new file, reprocessed or rewritten traces) and the gain stay
-// the same. At most kMaxTraces traces and about kBudget bytes are kept, one
-// place per trace number modulo the place count, so that a look-up costs one
-// array access.
+// the same. At most kMaxTraces traces and about kBudget bytes are kept, each
+// at the place its caller names (modulo the place count), so that a look-up
+// costs one array access.
 class DensityIndexCache
 {
 public:
@@ -73,11 +74,14 @@ public:
     // traces kept; ns (the source's sample count) sets the number of places.
     void validate(const void* source, uint64_t generation, double gain, int64_t ns);
     void clear();
-    // Trace t's indices, read through read(t) and converted when t is not
-    // kept. The pointer stays valid until t's place takes another trace (a
-    // later get of another trace with the same place).
-    DensityTrace get(int64_t t, const std::function<Ttr(int64_t)>& read);
-    size_t place(int64_t t) const { return (size_t)t & mask; }
+    // Trace t's indices at place key (modulo the place count), read through
+    // read(t) and converted when that place does not hold t. The pointer
+    // stays valid until the place takes another trace (a later get of
+    // another trace with the same place). A caller keeps the traces of one
+    // draw at places of their own where it can: by trace number, or by
+    // column where the traces drawn lie far apart.
+    DensityTrace get(int64_t t, uint64_t key, const std::function<Ttr(int64_t)>& read);
+    size_t place(uint64_t key) const { return (size_t)key & mask; }
 
     size_t places() const { return places_.size(); }
     size_t bytes() const;

@@ -59,6 +59,48 @@ int buildMap(int64_t l, int64_t C, int64_t m, int64_t E, std::vector<int>& S, st
     return kept;
 }
 
+// The colour bands between neighbouring traces of distinct columns: from
+// trace prev on, each trace j of ja..jb whose column col(j) differs from
+// that of the chain's last trace makes a band from that trace to j, handed
+// to band(trace, its column, j, column of j). Traces run one way across the
+// section, so the traces of one column follow each other: where many share
+// a column, the first one past it is found by doubling steps and bisection,
+// and the work goes with the columns in view rather than the traces. A NaN
+// column differs from every other, NaN included, as in a walk over every
+// trace; only infinite positions give one, and by the same order they lie
+// at the ends of the range, never inside a run.
+template <class Col, class Band>
+void columnBands(int64_t prev, int64_t ja, int64_t jb, const Col& col, const Band& band)
+{
+    double p = col(prev);
+    int64_t j = ja;
+    while (j <= jb) {
+        const double q = col(j);
+        if (q != p) {
+            band(prev, p, j, q);
+            prev = j;
+            p = q;
+            ++j;
+            continue;
+        }
+        // Trace j shares the column of the chain's last trace: find the first
+        // trace after it that does not.
+        int64_t same = j, other = jb + 1;
+        for (int64_t step = 1; same + step <= jb; step *= 2) {
+            if (col(same + step) != p) {
+                other = same + step;
+                break;
+            }
+            same += step;
+        }
+        while (other - same > 1) {
+            const int64_t mid = same + (other - same) / 2;
+            (col(mid) == p ? same : other) = mid;
+        }
+        j = other;
+    }
+}
+
 }  // namespace
 
 GfxObjSeisSect::GfxObjSeisSect(QObject* parent) : GfxObjSeis(parent) {}
@@ -131,6 +173,10 @@ void GfxObjSeisSect::DoDraw()
     lastX = std::min(lastX, Nt - 1);
     auto inExtent = [&](int64_t i) { return i >= firstX && i <= lastX; };
 
+    // Pixels from one trace to the next.
+    const double spacing = std::fabs(pxU(s->Tp((int)firstX + 1)) - pxU(s->Tp((int)firstX)));
+    const bool spaced = spacing > 0 && std::isfinite(spacing);
+
     int* ms = mapS.data();
     int* mr = mapR.data();
     const int n = entries;
@@ -148,20 +194,25 @@ void GfxObjSeisSect::DoDraw()
             // The bands between neighbouring traces of distinct positions,
             // drawn in one pass that reads each trace once.
             bands.clear();
-            int64_t prev = first - 2;
-            double p = px(s->Tp((int)prev));
-            for (int64_t j = first - 1; j <= last + 1; ++j) {
-                const double q = px(s->Tp((int)j));
-                if (q == p || !inExtent(j)) continue;
-                bands.push_back(Gfx::DensityBand{Trunc(p), Trunc(q), prev, j});
-                prev = j;
-                p = q;
-            }
+            columnBands(
+                first - 2, std::max(first - 1, firstX), std::min(last + 1, lastX),
+                [this, s](int64_t j) { return px(s->Tp((int)j)); },
+                [this](int64_t t1, double p, int64_t t2, double q) {
+                    bands.push_back(Gfx::DensityBand{Trunc(p), Trunc(q), t1, t2});
+                });
             const std::function<Ttr(int64_t)> read = [s](int64_t t) { return s->Tt(t); };
+            // Zoomed out, the bands take one trace a column, traces far apart
+            // whose numbers may fall on one place of the kept indices; their
+            // columns, all distinct, do not.
+            const bool byColumn = spaced && spacing < 1;
             indexCache.validate(s, s->Generation(), gc, s->Ns());
             g->densityBands(
                 ms, mr, n, bands.data(), bands.size(), read,
-                [this, &read](int64_t t) { return indexCache.get(t, read); }, xmin, xmax, gc);
+                [this, s, &read, byColumn](int64_t t) {
+                    const uint64_t key = byColumn ? (uint64_t)(int64_t)Trunc(px(s->Tp((int)t))) : (uint64_t)t;
+                    return indexCache.get(t, key, read);
+                },
+                xmin, xmax, gc);
         }
     }
 
@@ -169,8 +220,7 @@ void GfxObjSeisSect::DoDraw()
     // every k-th, each drawn with k times the scale and the clip.
     const double wscale = gw * Tw * mXs * pxScaleX;
     const int64_t clipBase = Trunc(mXs * Tw * pxScaleX * 10.0);
-    const double spacing = std::fabs(pxU(s->Tp((int)firstX + 1)) - pxU(s->Tp((int)firstX)));
-    int64_t k = spacing > 0 && std::isfinite(spacing) ? Trunc(4.0 / spacing) : 1;
+    int64_t k = spaced ? Trunc(4.0 / spacing) : 1;
     if (k < 1) k = 1;
     const int clip = (int)std::clamp<int64_t>(k * clipBase, -2147483647, 2147483647);
     const double scale = (double)k * wscale;

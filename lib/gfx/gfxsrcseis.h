@@ -29,7 +29,10 @@ public:
     virtual void setTo(double t);
     // Trace index (fractional) of world x, clamped to 0 .. Nt - 1.
     virtual double Tx(double x);
-    // World x of trace i.
+    // World x of trace i. The positions run one way over the traces (each
+    // at least, or each at most, the one before), as Tx, their inverse,
+    // takes for granted: the drawing objects rely on it to find the traces
+    // of a pixel column without visiting every trace.
     virtual double Tp(int i);
     virtual float* Ts(int i);
     virtual Ttr Tt(qint64 i);
