@@ -266,7 +266,9 @@ TEST_F(SaveAs, ExtendedTextHeadersAreCopiedAndCounted)
         s.fmt = 5;
         s.extCount = c.count;
         for (int k = 0; k < c.records; ++k) {
-            QByteArray r(3200, char(k * 37 + 1));  // bytes no text conversion keeps
+            // Bytes no text conversion keeps, but that text may hold (a -1
+            // count is followed only through records that can be text).
+            QByteArray r(3200, char(k * 37 + 0x81));
             if (k == c.records - 1 && c.count < 0) r.replace(100, 16, "((SEG: EndText))");
             s.ext.append(r);
         }

@@ -46,13 +46,37 @@ TEST_F(LayoutTest, RecognitionAndOpeningAgree)
         fx::Sgy s;
         SeisKind kind;
         int nt, jnk;
+        int ns = 0, bps = 0;  // checked when not 0
     };
-    auto plain = [](int nt, int junk) {
+    auto plain = [](int nt, int junk, int fmt = 1) {
         fx::Sgy s;
         s.nt = nt;
         s.junk = junk;
+        s.fmt = fmt;
         return s;
     };
+    // Code 6 of one byte a sample (older writers): 4 traces of 250 bytes
+    // are no whole number of 320-byte ones.
+    fx::Sgy bytes6 = plain(4, 0, 6);
+    bytes6.bytes6 = true;
+    fx::Sgy bytes6Junk = bytes6;
+    bytes6Junk.junk = 3;
+    // 3 traces of 75 doubles are also 8 traces of 75 bytes.
+    fx::Sgy doubles6 = plain(3, 0, 6);
+    doubles6.ns = 75;
+    // Revision 2: the samples at 3269-3272 override a 16-bit count that
+    // differs; before revision 2 the 16-bit count holds.
+    fx::Sgy wide = rev2(1, 0, 5, 4);
+    wide.nsInWideWord = true;
+    wide.ns16 = 7;
+    fx::Sgy wideZero16 = rev2(0, 1, 5, 4);
+    wideZero16.nsInWideWord = true;
+    wideZero16.ns16 = 0;
+    fx::Sgy wideRev1 = wide;
+    wideRev1.revision = 1;
+    // A -1 count with no end record: the traces follow the binary header.
+    fx::Sgy extNoEnd = plain(3, 0);
+    extNoEnd.extCount = -1;
     fx::Sgy longWord = plain(3, 0);
     longWord.nsInLongWord = true;
     // The 4-byte count of samples giving a trace no file class can hold.
@@ -104,6 +128,22 @@ TEST_F(LayoutTest, RecognitionAndOpeningAgree)
         {"revision 2, an offset past the end", offsetPast, SeisSegy, 3, 0},
         {"revision 1 with a count at 3507", rev1, SeisSegy, 3, 0},
         {"revision 2, traces larger than the file, a huge offset", wrap, SeisSegy, 0, 2542},
+        {"IEEE doubles (6)", plain(3, 0, 6), SeisSegy, 3, 0, 10, 8},
+        {"24-bit integers (7)", plain(3, 0, 7), SeisSegy, 3, 0, 10, 3},
+        {"24-bit integers (7) and surplus bytes", plain(3, 5, 7), SeisSegy, 3, 5, 10, 3},
+        {"64-bit integers (9)", plain(3, 0, 9), SeisSegy, 3, 0, 10, 8},
+        {"unsigned 32-bit integers (10)", plain(3, 0, 10), SeisSegy, 3, 0, 10, 4},
+        {"unsigned 16-bit integers (11)", plain(3, 0, 11), SeisSegy, 3, 0, 10, 2},
+        {"unsigned 64-bit integers (12)", plain(3, 0, 12), SeisSegy, 3, 0, 10, 8},
+        {"unsigned 24-bit integers (15)", plain(3, 0, 15), SeisSegy, 3, 0, 10, 3},
+        {"unsigned 8-bit integers (16)", plain(3, 0, 16), SeisSegy, 3, 0, 10, 1},
+        {"code 6 that holds only bytes", bytes6, SeisSegy, 4, 0, 10, 1},
+        {"code 6 of bytes and surplus: doubles", bytes6Junk, SeisSegy, 3, 1003 - 960, 10, 8},
+        {"code 6 whole at both sizes: doubles", doubles6, SeisSegy, 3, 0, 75, 8},
+        {"revision 2, samples at 3269-3272, 7 at 3221-3222", wide, SeisSegy, 5, 0, 4, 4},
+        {"revision 2, samples at 3269-3272, 0 at 3221-3222", wideZero16, SeisSegy, 5, 0, 4, 4},
+        {"revision 1, a count at 3269-3272", wideRev1, SeisSegy, 4, 5 * 256 - 4 * 268, 7, 4},
+        {"a -1 count and no end record", extNoEnd, SeisSegy, 3, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,6 +166,20 @@ TEST_F(LayoutTest, RecognitionAndOpeningAgree)
         EXPECT_EQ(f->Nt(), c.nt);
         EXPECT_EQ(f->Jnk(), c.jnk);
         EXPECT_EQ(list_kind(path.c_str()), c.jnk == 0 ? SeisSegy : SeisNone);
+        if (c.ns) {
+            EXPECT_EQ(l.ns, c.ns);
+            EXPECT_EQ(f->Ns(), c.ns);
+        }
+        if (c.bps) {
+            EXPECT_EQ(l.bytesPerSample, c.bps);
+            EXPECT_EQ(f->bytesPerSample, c.bps);
+        }
+        // The layout recognition gave opens the same file alike.
+        SgyFile g;
+        g.Open(path, l);
+        EXPECT_EQ(g.Nt(), c.nt);
+        EXPECT_EQ(g.Jnk(), c.jnk);
+        EXPECT_EQ(g.traceSize, f->traceSize);
     }
 }
 
