@@ -143,6 +143,46 @@ TEST_F(SaveAs, WeightedAndLittleEndianTracesAsTheTraceBuilderMakesThem)
     }
 }
 
+// A file of every sample format, in both byte orders, saved in either
+// output format: the same traces, headers and samples read back (floats).
+TEST_F(SaveAs, EverySampleFormatReadsBackAsFloats)
+{
+    for (int fmt : fx::kSgyCodes) {
+        for (int flag : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "format " << fmt << " flag " << flag);
+            fx::Sgy s;
+            s.fmt = fmt;
+            s.flag = flag;
+            s.nt = 6;
+            s.ns = kNs;
+            s.header = [flag](int i, unsigned char* h) { fx::put4(h, 21, 40 + i, flag); };
+            s.sample = [fmt](int i, int j) { return fx::sgyUnsigned(fmt) ? i * 16 + j : i * 16 - j * 3; };
+            auto f = open(write(fx::build(s), "in.sgy"));
+            ASSERT_EQ(f->Nt(), 6);
+            for (int outFmt : {5, 1}) {
+                const QString out = path("o.sgy");
+                ASSERT_EQ(save(f.get(), out, "Trace #", 1, 6, 0, outFmt), "");
+                auto back = open(out.toStdString());
+                ASSERT_EQ(back->Nt(), 6);
+                ASSERT_EQ(back->Ns(), kNs);
+                EXPECT_EQ(back->format, outFmt);
+                for (int i = 0; i < 6; ++i) {
+                    EXPECT_EQ(back->Rh(i, "CDP"), 40 + i);
+                    const float* r = f->Rs(i);
+                    ASSERT_NE(r, nullptr);
+                    const std::vector<float> want(r, r + kNs);
+                    const float* got = back->Rs(i);
+                    ASSERT_NE(got, nullptr);
+                    for (int j = 0; j < kNs; ++j) {
+                        EXPECT_EQ(got[j], want[size_t(j)]) << i << "," << j;
+                        EXPECT_EQ(got[j], float(s.sample(i, j))) << i << "," << j;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(SaveAs, TraceNumberRangesStepsAndOrder)
 {
     auto f = open(write(seqFile(30)));

@@ -9,6 +9,8 @@
 
 #include <QFile>
 
+#include <cfloat>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -324,6 +326,154 @@ TEST_F(LayoutTest, HeaderWritesOnAnM2FileChangeOnlyTheFieldsBytes)
         for (int k = 0; k < after.size(); ++k)
             ASSERT_EQ(after[k], want[k]) << "byte " << k + 1;
     }
+}
+
+// Samples of the formats that came with revision 1 and later, with the
+// extremes of each integer type and doubles a float cannot hold, and the
+// float each reads as.
+struct Extreme {
+    double stored;
+    float value;
+};
+QList<Extreme> extremes(int fmt)
+{
+    const float two63 = std::ldexp(1.0f, 63);
+    switch (fmt) {
+    case 6: return {{1 + std::ldexp(1.0, -40), 1.0f}, {-118.625, -118.625f}, {1e300, FLT_MAX}, {-0.1, float(-0.1)}};
+    case 7: return {{-8388608, -8388608.0f}, {8388607, 8388607.0f}, {-1, -1.0f}, {12345, 12345.0f}};
+    case 9: return {{-1e19, -two63}, {1e19, two63}, {-1, -1.0f}, {std::ldexp(1.0, 40), std::ldexp(1.0f, 40)}};
+    case 10: return {{0, 0.0f}, {4294967295.0, 4294967296.0f}, {2147483648.0, 2147483648.0f}, {7, 7.0f}};
+    case 11: return {{0, 0.0f}, {65535, 65535.0f}, {32768, 32768.0f}, {7, 7.0f}};
+    case 12: return {{0, 0.0f}, {1e20, std::ldexp(1.0f, 64)}, {std::ldexp(1.0, 63), two63}, {7, 7.0f}};
+    case 15: return {{0, 0.0f}, {16777215, 16777215.0f}, {8388608, 8388608.0f}, {7, 7.0f}};
+    case 16: return {{0, 0.0f}, {255, 255.0f}, {128, 128.0f}, {7, 7.0f}};
+    default: return {};
+    }
+}
+
+const int kNewCodes[] = {6, 7, 9, 10, 11, 12, 15, 16};
+
+// Each newer format in both byte orders: the trace size, the values of the
+// samples through the cache, Rs and GetSample, and header writes that land
+// in each trace's own header and nowhere else; a trace past the last one
+// takes no write.
+TEST_F(LayoutTest, NewerFormatsReadTheirValuesAndTakeHeaderWritesInTheirOwnHeaders)
+{
+    for (int fmt : kNewCodes) {
+        for (int flag : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "format " << fmt << " flag " << flag);
+            const QList<Extreme> ex = extremes(fmt);
+            fx::Sgy s;
+            s.fmt = fmt;
+            s.flag = flag;
+            s.ns = 9;
+            s.nt = 21;
+            s.header = [flag](int i, unsigned char* h) { fx::put4(h, 21, 700 + i, flag); };
+            s.sample = [&ex](int i, int j) { return ex[(i + j) % ex.size()].stored; };
+            const std::string path = write(fx::build(s), "new.sgy");
+            const QByteArray before = fileBytes(path);
+            auto f = openAs<SgyFile>(path);
+            ASSERT_EQ(f->Nt(), 21);
+            EXPECT_EQ(f->Jnk(), 0);
+            EXPECT_EQ(f->format, fmt);
+            const int ts = 240 + 9 * fx::sgyBytes(fmt);
+            ASSERT_EQ(f->traceSize, ts);
+            for (int i = 0; i < 21; ++i) {
+                const Ttr t = f->Tt(i);
+                ASSERT_EQ(t.ns, 9);
+                std::vector<float> cached(t.smp, t.smp + 9);
+                const float* rs = f->Rs(i);
+                ASSERT_NE(rs, nullptr);
+                unsigned char* raw = nullptr;
+                ASSERT_EQ(f->ReadRawTrace(raw, i, false), ts);
+                for (int j = 0; j < 9; ++j) {
+                    const float want = ex[(i + j) % ex.size()].value;
+                    EXPECT_EQ(cached[size_t(j)], want) << i << "," << j;
+                    EXPECT_EQ(rs[j], want) << i << "," << j;
+                    EXPECT_EQ(f->GetSample(j, raw), want) << i << "," << j;
+                }
+                delete[] raw;
+                EXPECT_EQ(f->Rh(i, "CDP"), 700 + i);
+            }
+            ASSERT_TRUE(f->Wh(20, "CDP", 123456));
+            ASSERT_TRUE(f->Wh(0, "CDP", -7));
+            QMap<QString, double> values{{"CDP", 99.0}, {"FFID", 5.0}};
+            ASSERT_TRUE(f->Wvlist(11, &values));
+            EXPECT_FALSE(f->Wh(21, "CDP", 1));
+            EXPECT_FALSE(f->Wh(500, "CDP", 1));
+            f->Close();
+            QByteArray want = before;
+            fx::put4(want.data() + 3600 + 20 * ts, 21, 123456, flag);
+            fx::put4(want.data() + 3600, 21, -7, flag);
+            fx::put4(want.data() + 3600 + 11 * ts, 21, 99, flag);
+            fx::put4(want.data() + 3600 + 11 * ts, 9, 5, flag);
+            const QByteArray after = fileBytes(path);
+            ASSERT_EQ(after.size(), want.size());
+            for (int k = 0; k < after.size(); ++k)
+                ASSERT_EQ(after[k], want[k]) << "byte " << k + 1;
+        }
+    }
+}
+
+// A code-6 file of one byte a sample reads its bytes as signed integers and
+// names them so; one that holds whole traces of doubles reads doubles.
+TEST_F(LayoutTest, Code6OfOneByteASampleReadsSignedBytes)
+{
+    fx::Sgy s;
+    s.fmt = 6;
+    s.bytes6 = true;
+    s.nt = 4;
+    s.sample = [](int i, int j) { return i * 10 - j * 7; };
+    auto f = openAs<SgyFile>(write(fx::build(s), "b6.sgy"));
+    ASSERT_EQ(f->Nt(), 4);
+    EXPECT_EQ(f->bytesPerSample, 1);
+    EXPECT_EQ(f->format, 6);
+    EXPECT_EQ(f->formatName(), "Integer   (8 bit) - Non standard");
+    for (int i = 0; i < 4; ++i) {
+        const float* r = f->Rs(i);
+        ASSERT_NE(r, nullptr);
+        for (int j = 0; j < 10; ++j)
+            EXPECT_EQ(r[j], float(i * 10 - j * 7)) << i << "," << j;
+    }
+    s.bytes6 = false;
+    s.nt = 3;
+    s.ns = 75;  // 3 x 840 bytes are 8 x 315 too
+    s.sample = [](int i, int j) { return i + j / 64.0 + 1e-12; };
+    f = openAs<SgyFile>(write(fx::build(s), "d6.sgy"));
+    ASSERT_EQ(f->Nt(), 3);
+    EXPECT_EQ(f->bytesPerSample, 8);
+    EXPECT_EQ(f->formatName(), "IEEE Float (64 bit)");
+    EXPECT_EQ(f->Rs(2)[74], float(2 + 74 / 64.0));
+}
+
+// Opening with the layout recognition gave takes it as it is, and refuses
+// it for a file changed since or of another kind.
+TEST_F(LayoutTest, OpeningTakesTheLayoutItIsGiven)
+{
+    fx::Sgy s;
+    s.nt = 3;
+    const QByteArray bytes = fx::build(s);
+    const std::string path = write(bytes, "given.sgy");
+    SeisLayout l = segy_layout(path.c_str());
+    ASSERT_EQ(l.nt, 3);
+    // Not recognised again: two traces as the layout says.
+    l.nt = 2;
+    SgyFile g;
+    g.Open(path, l);
+    EXPECT_EQ(g.Nt(), 2);
+    EXPECT_EQ(g.Rh(1, "SEQWL"), 2.0);
+    g.Close();
+    l.nt = 3;
+    SuFile su;
+    su.Open(path, l);
+    EXPECT_FALSE(su.Active());
+    // The binary header changed: the file opens with no traces.
+    QByteArray changed = bytes;
+    fx::put2(changed.data() + 3200, 17, 2000, 1);
+    write(changed, "given.sgy");
+    g.Open(path, l);
+    EXPECT_TRUE(g.Active());
+    EXPECT_EQ(g.Nt(), 0);
 }
 
 } // namespace
