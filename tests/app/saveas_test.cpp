@@ -183,6 +183,37 @@ TEST_F(SaveAs, EverySampleFormatReadsBackAsFloats)
     }
 }
 
+// A revision 2 sample count that overrides a 16-bit count that differs
+// stays in the output, which reads back with the traces of the input, from
+// either byte order.
+TEST_F(SaveAs, ARevision2SampleCountIsKept)
+{
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        fx::Sgy s;
+        s.flag = flag;
+        s.fmt = 5;
+        s.revision = 2;
+        s.nt = 5;
+        s.ns = 4;
+        s.nsInWideWord = true;
+        s.ns16 = 7;
+        s.sample = [](int i, int j) { return i * 4 + j * 0.5; };
+        auto f = open(write(fx::build(s), "wide.sgy"));
+        ASSERT_EQ(f->Nt(), 5);
+        ASSERT_EQ(f->Ns(), 4);
+        const QString out = path("o.sgy");
+        ASSERT_EQ(save(f.get(), out, "Trace #", 1, 5, 0, 5), "");
+        auto back = open(out.toStdString());
+        ASSERT_EQ(back->Nt(), 5);
+        ASSERT_EQ(back->Ns(), 4);
+        EXPECT_EQ(back->Jnk(), 0);
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_EQ(back->Rs(i)[j], float(i * 4 + j * 0.5)) << i << "," << j;
+    }
+}
+
 TEST_F(SaveAs, TraceNumberRangesStepsAndOrder)
 {
     auto f = open(write(seqFile(30)));
