@@ -26,7 +26,7 @@ void DirScanWorker::process()
     for (const QFileInfo& e : entries) {
         if (!e.isDir() || e.fileName() == QLatin1String("."))
             continue;
-        list.append(DirItem{e.fileName(), DirItem::Folder, SeisNone});
+        list.append(DirItem{e.fileName(), DirItem::Folder, SeisNone, SeisLayout()});
         ++c;
         xpers(int(c * 100.0 / n), msg);
     }
@@ -36,9 +36,9 @@ void DirScanWorker::process()
         xpers(int(c * 100.0 / n), msg);
         if (stopRequested())
             break;
-        const SeisKind kind = list_kind(e.absoluteFilePath().toLocal8Bit().constData());
-        if (kind != SeisNone) {
-            list.append(DirItem{e.fileName(), DirItem::Seismic, kind});
+        const SeisLayout layout = list_layout(e.absoluteFilePath().toLocal8Bit().constData());
+        if (layout.kind != SeisNone) {
+            list.append(DirItem{e.fileName(), DirItem::Seismic, layout.kind, layout});
             ++c;
         }
     }

@@ -16,6 +16,7 @@ struct DirItem {
     QString name;         // file name within the directory
     int type = Folder;
     int kind = SeisNone;  // of a seismic file
+    SeisLayout layout;    // of a seismic file, as recognised, for opening it
 };
 
 typedef QList<DirItem> DirList;

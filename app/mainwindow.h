@@ -197,7 +197,10 @@ public:
     void SaveRegInfo();
 
     // ---- file opening and summary
-    int OpenSeisFile(int kind);
+    // layout: as recognition found it (the listing's row, Open File's
+    // answer), handed on to the file so that it is not recognised again;
+    // null to let the file recognise itself.
+    int OpenSeisFile(int kind, const SeisLayout* layout = nullptr);
     // Stops and waits for the jobs of the open file, deletes its undo file
     // and the file object; afterwards no file is open.
     void closeSeisFile();

@@ -115,7 +115,12 @@ void MainWindow::dirGridEvent(int row, int mode)
     if (kind < SeisSegy || kind > SeisCst) return;
     setWindowTitle("");
     seisFileName = path;
-    OpenSeisFile(kind);
+    // The file as the listing recognised it (a copy: the list may be
+    // replaced while the file opens); a row the list does not match is
+    // recognised afresh.
+    const bool listed = row < dirList.size() && dirList[row].name == name && dirList[row].kind == kind;
+    const SeisLayout layout = listed ? dirList[row].layout : SeisLayout();
+    OpenSeisFile(kind, listed ? &layout : nullptr);
 }
 
 void MainWindow::on_selDirBtn_pressed()

@@ -40,14 +40,14 @@ void MainWindow::on_actionOpen_File_triggered()
     }
     ::close(fd);
 
-    const SeisKind kind = open_kind(path.constData());
-    if (kind == SeisNone) {
+    const SeisLayout layout = open_layout(path.constData());
+    if (layout.kind == SeisNone) {
         QMessageBox::critical(this, "Error", "Unknown format for seismic file: " + QString::fromLocal8Bit(path),
                               QMessageBox::Discard);
         return;
     }
     seisFileName = QString::fromLocal8Bit(path);
-    OpenSeisFile(kind);
+    OpenSeisFile(layout.kind, &layout);
     const QFileInfo info(seisFileName);
     ChangeDataDir(info.absolutePath(), info.fileName());
     // The listing shows the file's row as current; the file is open already.
@@ -81,9 +81,10 @@ QString MainWindow::txtHdrDisplay(const SeisFile* f)
     return text;
 }
 
-int MainWindow::OpenSeisFile(int kind)
+int MainWindow::OpenSeisFile(int kind, const SeisLayout* layout)
 {
     if (kind < SeisSegy || kind > SeisCst) return 0;
+    if (layout && layout->kind != kind) layout = nullptr;
     const int page = ui->InfoTab->currentIndex();
     closeSeisFile();
 
@@ -101,7 +102,10 @@ int MainWindow::OpenSeisFile(int kind)
     }
     connect(f, &SeisFile::execProc, this, &MainWindow::execProc, Qt::DirectConnection);
     f->name = seisFileName.toLocal8Bit().toStdString();
-    f->setActive(true);
+    if (layout)
+        f->Open(f->name, *layout);
+    else
+        f->setActive(true);
 
     QPlainTextEdit* info = ui->InfoTxt;
     info->clear();
@@ -126,11 +130,10 @@ int MainWindow::OpenSeisFile(int kind)
     xprintf(info, "# Traces            : %d\n", f->Nt());
     xprintf(info, "# Samples           : %d\n\n", f->Ns());
     xprintf(info, "Sample Format       : %d", f->format);
-    const QString fmtName =
-        f->format >= 1 && f->format <= f->fmtNames.size() ? f->fmtNames[f->format - 1] : QString("Unknown");
+    const auto* sgy = dynamic_cast<const SgyFile*>(f);
+    const QString fmtName = sgy ? sgy->formatName() : QString("Unknown");
     xprint(info, " - " + fmtName + "\n");
     xprintf(info, "Sample Interval (\u03bcs): %d\n", int(f->Si() * 1000000));
-    const auto* sgy = dynamic_cast<const SgyFile*>(f);
     // Our own notes are broken into lines that the pane shows whole at the
     // window's design size.
     if (sgy && sgy->siAssumed)

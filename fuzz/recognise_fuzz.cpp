@@ -30,5 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (l.traceSize <= 0 || l.firstTrace < 3600 + 3200LL * l.textExt.records || l.nt < 0 || l.jnk < 0 ||
          l.firstTrace + (long long)l.nt * l.traceSize + l.jnk != l.fileSize))
         std::abort();
+    // Samples of the format's own size, or bytes for code 6.
+    if (l.kind == SeisSegy && l.bytesPerSample != segy_sample_bytes(l.format) &&
+        !(l.format == 6 && l.bytesPerSample == 1))
+        std::abort();
     return 0;
 }

@@ -114,10 +114,11 @@ void compareReadAhead(const uint8_t* data, size_t size, SeisLayout (*layoutOf)(c
     T a, b;
     b.setReadAhead(false);
     a.name = b.name = scratchPath();
-    // Recognition and opening agree on the kind, the traces and the surplus.
+    // Recognition and opening agree on the kind, the traces and the surplus,
+    // and an opening handed the layout reads as one that decides it.
     const SeisLayout l = layoutOf(a.name.c_str());
     a.setActive(true);
-    b.setActive(true);
+    b.Open(b.name, l);
     same(a.Active() == (l.kind != SeisNone));
     same(!a.Active() || (a.Nt() == l.nt && a.Jnk() == l.jnk));
     const long long n = a.Nt();

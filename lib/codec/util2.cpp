@@ -148,6 +148,108 @@ void ieee4_n(float* out, const unsigned char* in, int n, int flag)
     else ieee4Native(out, in, n);
 }
 
+namespace {
+
+uint32_t load24(const unsigned char* p, int flag)
+{
+    return flag ? uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2] : uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+}
+
+// A double as a float, without the undefined conversion of a finite value
+// beyond the float range.
+float narrow(double v)
+{
+    if (v > FLT_MAX && !std::isinf(v)) return FLT_MAX;
+    if (v < -FLT_MAX && !std::isinf(v)) return -FLT_MAX;
+    return float(v);
+}
+
+template <int Code>
+VEMLOR_INLINE float sampleOf(const unsigned char* p, int flag)
+{
+    using namespace util2_detail;
+    if constexpr (Code == 1) return ibmword2ieee(load32(p, flag));
+    if constexpr (Code == 2) return float(int32_t(load32(p, flag)));
+    if constexpr (Code == 3) return float(int16_t(load16(p, flag)));
+    if constexpr (Code == 4) {
+        float v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    if constexpr (Code == 5) {
+        const uint32_t w = load32(p, flag);
+        float v;
+        std::memcpy(&v, &w, 4);
+        return v;
+    }
+    if constexpr (Code == 6) {
+        const uint64_t w = load64(p, flag);
+        double v;
+        std::memcpy(&v, &w, 8);
+        return narrow(v);
+    }
+    if constexpr (Code == 7) return float(int32_t(load24(p, flag) << 8) >> 8);
+    if constexpr (Code == 8) return float(int8_t(p[0]));
+    if constexpr (Code == 9) return float(int64_t(load64(p, flag)));
+    if constexpr (Code == 10) return float(load32(p, flag));
+    if constexpr (Code == 11) return float(load16(p, flag));
+    if constexpr (Code == 12) return float(load64(p, flag));
+    if constexpr (Code == 15) return float(load24(p, flag));
+    if constexpr (Code == 16) return float(p[0]);
+    return 0.0f;
+}
+
+template <int Code>
+void samplesOf(float* out, const unsigned char* in, int n, int flag)
+{
+    const size_t size = size_t(segy_sample_bytes(Code));
+    for (int j = 0; j < n; ++j) out[j] = sampleOf<Code>(in + size * size_t(j), flag);
+}
+
+} // namespace
+
+float segy_sample(int code, const unsigned char* p, int flag)
+{
+    switch (code) {
+    case 1: return sampleOf<1>(p, flag);
+    case 2: return sampleOf<2>(p, flag);
+    case 3: return sampleOf<3>(p, flag);
+    case 4: return sampleOf<4>(p, flag);
+    case 5: return sampleOf<5>(p, flag);
+    case 6: return sampleOf<6>(p, flag);
+    case 7: return sampleOf<7>(p, flag);
+    case 8: return sampleOf<8>(p, flag);
+    case 9: return sampleOf<9>(p, flag);
+    case 10: return sampleOf<10>(p, flag);
+    case 11: return sampleOf<11>(p, flag);
+    case 12: return sampleOf<12>(p, flag);
+    case 15: return sampleOf<15>(p, flag);
+    case 16: return sampleOf<16>(p, flag);
+    default: return 0.0f;
+    }
+}
+
+void segy_samples_n(int code, float* out, const unsigned char* in, int n, int flag)
+{
+    switch (code) {
+    case 1: ibmf4_n(out, in, n, flag); break;
+    case 2: samplesOf<2>(out, in, n, flag); break;
+    case 3: samplesOf<3>(out, in, n, flag); break;
+    case 4: std::memcpy(out, in, size_t(std::max(n, 0)) * 4); break;
+    case 5: ieee4_n(out, in, n, flag); break;
+    case 6: samplesOf<6>(out, in, n, flag); break;
+    case 7: samplesOf<7>(out, in, n, flag); break;
+    case 8: samplesOf<8>(out, in, n, flag); break;
+    case 9: samplesOf<9>(out, in, n, flag); break;
+    case 10: samplesOf<10>(out, in, n, flag); break;
+    case 11: samplesOf<11>(out, in, n, flag); break;
+    case 12: samplesOf<12>(out, in, n, flag); break;
+    case 15: samplesOf<15>(out, in, n, flag); break;
+    case 16: samplesOf<16>(out, in, n, flag); break;
+    default: std::fill(out, out + std::max(n, 0), 0.0f); break;
+    }
+}
+
 void sibmf4(unsigned char* buf, int pos, float v)
 {
     uint32_t w;
@@ -502,20 +604,36 @@ bool walkKey(int fd, long long size, const unsigned char* bin, int flag, WalkKey
     return true;
 }
 
-// The records up to the one with the end stanza, -1 when there is none.
+// Bytes that neither ASCII nor EBCDIC text holds; trace headers and samples
+// are full of them.
+bool cannotBeText(const unsigned char* rec)
+{
+    for (int k = 0; k < 3200; ++k)
+        if (rec[k] >= 0x01 && rec[k] <= 0x08) return true;
+    return false;
+}
+
+// The records up to the one with the end stanza, -1 when there is none: the
+// walk ends at the first record that cannot be text, for a file whose
+// traces follow at once must not be read through to its end.
 long long walkTextExt(int fd, long long size)
 {
     const long long rec = 3200;
-    // Read in runs of records: a file that never ends its text must not cost
-    // a read per record.
-    const int per = 64;
-    std::vector<unsigned char> buf(size_t(per * rec));
-    for (long long k = 0; k < kMaxTextExt;) {
+    // Read in runs of records that grow from one: traces right after the
+    // binary header cost one record, a long text no read per record.
+    const long long maxPer = 64;
+    std::vector<unsigned char> buf;
+    for (long long k = 0, per = 1; k < kMaxTextExt; per = std::min(per * 2, maxPer)) {
         const long long off = 3600 + k * rec;
-        const long long want = std::min<long long>(per, std::min<long long>(kMaxTextExt - k, (size - off) / rec));
-        if (want <= 0 || fdio::preadAll(fd, buf.data(), want * rec, off) != want * rec) break;
-        for (long long j = 0; j < want; ++j)
-            if (has_end_text_stanza(buf.data() + j * rec)) return k + j + 1;
+        const long long want = std::min(per, std::min<long long>(kMaxTextExt - k, (size - off) / rec));
+        if (want <= 0) break;
+        buf.resize(size_t(want * rec));
+        if (fdio::preadAll(fd, buf.data(), want * rec, off) != want * rec) break;
+        for (long long j = 0; j < want; ++j) {
+            const unsigned char* r = buf.data() + j * rec;
+            if (has_end_text_stanza(r)) return k + j + 1;
+            if (cannotBeText(r)) return -1;
+        }
         k += want;
     }
     return -1;
@@ -607,49 +725,71 @@ bool probeFramed(const Fd& f)
     return ok && a == 3200 && b == 3200 && c == 400 && d == 400;
 }
 
+// Where the traces of l lie in a file of size bytes at bps bytes a sample:
+// the trace size, the first trace, the whole traces and the surplus. False
+// for a trace no file class can hold.
+bool placeTraces(SeisLayout& l, long long size, int bps)
+{
+    const long long traceSize = 240LL * (1 + l.addHdrs) + (long long)l.ns * bps;
+    if (traceSize > INT_MAX) return false;
+    l.bytesPerSample = bps;
+    l.traceSize = l.traceStep = int(traceSize);
+    l.firstTrace = l.textExt.start();
+    // A stated start overrides the counted one where it leaves the file
+    // headers whole and room for a trace.
+    if (l.revision >= 2 && traceSize <= size && l.firstStored >= (unsigned long long)l.firstTrace &&
+        l.firstStored <= (unsigned long long)(size - traceSize))
+        l.firstTrace = (long long)l.firstStored;
+    const long long data = size - l.firstTrace;
+    l.nt = int(std::min<long long>(data / traceSize, INT_MAX));
+    l.jnk = int(data % traceSize);
+    return true;
+}
+
 // The layout of a SEG-Y file of size bytes open on fd, whose binary header
 // is bin: the first byte order whose interval, samples and format make
 // sense and whose traces fit the counts wins (little-endian is tried first).
 SeisLayout segyLayoutOf(int fd, long long size, const unsigned char* bin)
 {
-    SeisLayout l;
-    if (size <= 3840) return l;
+    if (size <= 3840) return SeisLayout();
     for (int fl = 0; fl <= 1; ++fl) {
         const int si = ui2(bin, 17, fl);
-        long long ns = ui2(bin, 21, fl);
-        if (ns == 0) ns = int32_t(ui4(bin, 63, fl));
-        const int fmt = i2(bin, 25, fl);
-        if (ns <= 0 || si == 0 || fmt < 1 || fmt > 8) continue;
-        const int b = fmt == 3 ? 2 : (fmt == 6 || fmt == 8) ? 1 : 4;
         const int revision = bin[300];
-        const int addCount = revision >= 2 ? i2(bin, 307, fl) : 0;
-        const int add = std::max(addCount, 0);
-        const long long traceSize = 240LL * (1 + add) + ns * b;
-        if (traceSize > INT_MAX) continue;
+        long long ns = ui2(bin, 21, fl);
+        // Revision 2 has room for counts beyond 16 bits; one above 0
+        // overrides the 16-bit count.
+        const long long wide = int32_t(ui4(bin, 69, fl));
+        if (revision >= 2 && wide > 0)
+            ns = wide;
+        else if (ns == 0)
+            ns = int32_t(ui4(bin, 63, fl));
+        const int fmt = i2(bin, 25, fl);
+        const int bps = segy_sample_bytes(fmt);
+        if (ns <= 0 || si == 0 || bps == 0) continue;
+        SeisLayout l;
         l.kind = SeisSegy;
         l.flag = fl;
         l.format = fmt;
-        l.bytesPerSample = b;
         l.ns = int(ns);
         l.siUs = si;
         l.hdrLen = 240;
-        l.traceSize = l.traceStep = int(traceSize);
         l.revision = revision;
-        l.addCount = addCount;
-        l.addHdrs = add;
+        l.addCount = revision >= 2 ? i2(bin, 307, fl) : 0;
+        l.addHdrs = std::max(l.addCount, 0);
+        if (revision >= 2) l.firstStored = util2_detail::load64(bin + 320, fl);
+        if (240LL * (1 + l.addHdrs) + ns > INT_MAX) continue;
         l.textExt = segy_text_ext(fd, size, bin, fl);
-        l.firstTrace = l.textExt.start();
-        if (revision >= 2) {
-            // A stated start overrides the counted one where it leaves the
-            // file headers whole and room for a trace.
-            l.firstStored = util2_detail::load64(bin + 320, fl);
-            if (traceSize <= size && l.firstStored >= (unsigned long long)l.firstTrace &&
-                l.firstStored <= (unsigned long long)(size - traceSize))
-                l.firstTrace = (long long)l.firstStored;
+        bool placed = placeTraces(l, size, bps);
+        if (fmt == 6 && (!placed || l.jnk != 0)) {
+            // Older writers gave code 6 to bytes: a file that holds whole
+            // traces only at one byte a sample is read so.
+            SeisLayout bytes = l;
+            if (placeTraces(bytes, size, 1) && bytes.jnk == 0) {
+                l = bytes;
+                placed = true;
+            }
         }
-        const long long data = size - l.firstTrace;
-        l.nt = int(std::min<long long>(data / traceSize, INT_MAX));
-        l.jnk = int(data % traceSize);
+        if (!placed) continue;
         l.fileSize = size;
         std::memcpy(l.head, bin, 400);
         l.headLen = 400;
@@ -825,23 +965,28 @@ bool is_cst_f(const QString& path, int& cdp) { return is_cst_f(path.toLocal8Bit(
 
 bool is_cst_f(const QString& path) { return is_cst_f(path.toLocal8Bit().constData()); }
 
-SeisKind open_kind(const char* path)
+SeisLayout open_layout(const char* path)
 {
-    int flag = 0, framed = 0, junk = 0;
-    if (is_cst_f(path)) return SeisCst;
-    if (is_su_f(path, flag)) return SeisSu;
-    if (is_segy_f(path, flag, framed, junk) != 0) return SeisSegy;
-    return SeisNone;
+    SeisLayout l = cst_layout(path);
+    if (l.kind == SeisNone) l = su_layout(path);
+    if (l.kind == SeisNone) l = segy_layout(path);
+    return l;
 }
 
-SeisKind list_kind(const char* path)
+SeisKind open_kind(const char* path) { return open_layout(path).kind; }
+
+SeisLayout list_layout(const char* path)
 {
-    int flag = 0, framed = 0, junk = 0;
-    if (is_cst_f(path)) return SeisCst;
-    if (is_segy_f(path, flag, framed, junk) == 1) return SeisSegy;
-    if (is_su_f(path, flag)) return SeisSu;
-    return SeisNone;
+    SeisLayout l = cst_layout(path);
+    if (l.kind == SeisNone) {
+        l = segy_layout(path);
+        if (l.kind == SeisSegy && l.jnk != 0) l = SeisLayout();
+    }
+    if (l.kind == SeisNone) l = su_layout(path);
+    return l;
 }
+
+SeisKind list_kind(const char* path) { return list_layout(path).kind; }
 
 // ---- file helpers -------------------------------------------------------------------
 

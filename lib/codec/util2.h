@@ -116,6 +116,41 @@ inline float ibmf4(const unsigned char* buf, int pos, int flag)
 void ibmf4_n(float* out, const unsigned char* in, int n, int flag);
 void ieee4_n(float* out, const unsigned char* in, int n, int flag);
 
+// ---- SEG-Y samples ------------------------------------------------------
+// Bytes of one stored sample of a SEG-Y sample-format code: 4 for codes 1,
+// 2, 4, 5 and 10, 2 for 3 and 11, 8 for 6, 9 and 12, 3 for 7 and 15, 1 for 8
+// and 16; 0 for every other code (no samples that can be read).
+inline int segy_sample_bytes(int code)
+{
+    switch (code) {
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 10: return 4;
+    case 3:
+    case 11: return 2;
+    case 6:
+    case 9:
+    case 12: return 8;
+    case 7:
+    case 15: return 3;
+    case 8:
+    case 16: return 1;
+    default: return 0;
+    }
+}
+// The stored sample at p as a float: an IBM single (code 1), a signed 32-,
+// 16-, 8-, 24- or 64-bit integer (2, 3, 8, 7, 9), an IEEE single or double
+// (5, 6), an unsigned 32-, 16-, 64-, 24- or 8-bit integer (10, 11, 12, 15,
+// 16); code 4 (obsolete fixed point with gain) takes the four bytes as a
+// host-order IEEE single, never reversed. Any other code gives 0.0.
+// Integers round to the nearest float; a finite double beyond the float
+// range gives +-FLT_MAX.
+float segy_sample(int code, const unsigned char* p, int flag);
+// n consecutive samples from in, equal to segy_sample one by one.
+void segy_samples_n(int code, float* out, const unsigned char* in, int n, int flag);
+
 // ---- writers ------------------------------------------------------------
 inline void si1(unsigned char* buf, int pos, char v) { buf[pos - 1] = static_cast<unsigned char>(v); }
 inline void si2(unsigned char* buf, int pos, short v, int flag) { util2_detail::store16(buf + pos - 1, uint16_t(v), flag); }
@@ -185,7 +220,9 @@ bool is_txthdr_ebcdic(const char* buf);
 // Extended text headers, 3200-byte records counted by the signed 16-bit word
 // at binary-header bytes 305-306 (file bytes 3505-3506), lie between the
 // binary header and the first trace. A count of -1 means as many records as
-// it takes to reach the one that holds the stanza ((SEG: EndText)).
+// it takes to reach the one that holds the stanza ((SEG: EndText)); the
+// search ends at the first record that cannot be text (one holding a byte
+// 0x01-0x08, which neither ASCII nor EBCDIC text has).
 struct SegyTextExt {
     int count = 0;    // the stored count
     int records = 0;  // records skipped before the first trace
@@ -199,7 +236,8 @@ struct SegyTextExt {
 const int kMaxTextExt = 32767;
 // The layout of the file open on fd, of size bytes, whose binary header is
 // bin (400 bytes, byte order flag). The count is ignored when it is below -1,
-// when a -1 count finds no end stanza, and when the records it counts leave
+// when a -1 count finds no end stanza before a record that cannot be text or
+// the end of the file, and when the records it counts leave
 // no room for a trace header before the end of the file. A -1 count is
 // followed once for a file (see segy_layout).
 SegyTextExt segy_text_ext(int fd, long long size, const unsigned char* bin, int flag);
@@ -212,15 +250,20 @@ bool has_end_text_stanza(const unsigned char* rec);
 // SeisFile::typeIdx number them.
 enum SeisKind { SeisNone = 0, SeisSegy = 1, SeisSu = 2, SeisCst = 3 };
 
-// Where the traces of a seismic file lie and how long each is: what the
-// recognisers decide and what the file classes take over when they open the
-// file, so that the two never disagree. kind is SeisNone for a file of no
-// kind; the other members are then 0.
+// Where the traces of a seismic file lie, how long each is and how its
+// samples are stored: what the recognisers decide and what the file classes
+// take over when they open the file (recognition hands it on), so that the
+// two never disagree. kind is SeisNone for a file of no kind; the other
+// members are then 0.
+//
+// SEG-Y samples per trace: the 16-bit count at binary-header bytes 21-22, or
+// the 32-bit one at 63-66 when that is 0; from revision 2 on the 32-bit count
+// at 69-72 overrides both when it is above 0.
 struct SeisLayout {
     SeisKind kind = SeisNone;
     int flag = 0;            // byte order of the words
     int format = 0;          // sample-format code
-    int bytesPerSample = 0;
+    int bytesPerSample = 0;  // segy_sample_bytes(format); 1 for code-6 files that hold only bytes
     int ns = 0;              // samples per trace
     int siUs = 0;            // sample interval as stored, in microseconds
     int hdrLen = 0;          // the standard trace header: 240 (SEG-Y, SU) or 256 (CST)
@@ -245,6 +288,14 @@ struct SeisLayout {
     long long headAt = 0;
 
     bool addIgnored() const { return addCount < 0; }
+    // File offset of trace i.
+    long long traceAt(long long i) const { return firstTrace + i * traceStep; }
+    // Where the samples of a stored trace start: after its standard header
+    // and its additional ones.
+    int samplesAt() const { return hdrLen + 240 * addHdrs; }
+    // The code the samples are decoded by (segy_sample): format, but 8 for a
+    // code-6 SEG-Y file read at one byte a sample.
+    int sampleCode() const { return kind == SeisSegy && format == 6 && bytesPerSample == 1 ? 8 : format; }
 };
 
 // The layout of the file at path as each kind would read it (SeisNone when
@@ -270,9 +321,12 @@ bool is_cst_f(const char* path);
 bool is_cst_f(const QString& path, int& cdp);
 bool is_cst_f(const QString& path);
 
-// Open File's rule: CST, then SU, then SEG-Y with or without surplus bytes.
+// Open File's rule: CST, then SU, then SEG-Y with or without surplus bytes;
+// the layout of the first kind that matches (kind SeisNone for none).
+SeisLayout open_layout(const char* path);
 SeisKind open_kind(const char* path);
 // The directory listing's rule: CST, then SEG-Y of whole traces only, then SU.
+SeisLayout list_layout(const char* path);
 SeisKind list_kind(const char* path);
 // Bytes per sample of a CST format code (the format word at bytes 41-44
 // shifted right by 20): 2 for codes 1 and 2, 4 for 3, 4, 7 and 8, 0 for any

@@ -550,6 +550,7 @@ SeisFile::~SeisFile()
 }
 
 void SeisFile::Open(std::string) {}
+void SeisFile::Open(std::string path, const SeisLayout&) { Open(path); }
 void SeisFile::Close() {}
 QString SeisFile::typeName() { return QStringLiteral("SeisFile"); }
 int SeisFile::typeIdx() { return SeisNone; }

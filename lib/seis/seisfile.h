@@ -11,6 +11,8 @@
 #include <QString>
 #include <QVector>
 
+#include "util2.h"
+
 #include <mutex>
 #include <string>
 
@@ -172,6 +174,11 @@ public:
     ~SeisFile() override;
 
     virtual void Open(std::string path);
+    // Opens path with the layout recognition found for it (see SeisLayout),
+    // so that the file is not recognised twice; a file whose header bytes
+    // are no longer those the layout was decided from opens with 0 traces.
+    // The base ignores the layout and opens as Open(path).
+    virtual void Open(std::string path, const SeisLayout& layout);
     virtual void Close();
     virtual QString typeName();
     virtual int typeIdx();
@@ -279,6 +286,10 @@ public:
     long long fileSize;
     BinHed hed;
     char txtHed[3200];
+    // Where the traces lie and where their samples start, as recognition
+    // found it; the file classes take their geometry from it (empty for a
+    // file that no class opened).
+    SeisLayout layout;
 
 signals:
     // A trace has just been read: its samples may be processed in place.

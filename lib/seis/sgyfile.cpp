@@ -46,9 +46,17 @@ SgyFile::SgyFile(QObject* parent) : SeisFile(parent)
         QStringLiteral("Integer   (16 bit)"),
         QStringLiteral("Fixed point with gain (obsolete)(16 bit) - Not supported"),
         QStringLiteral("IEEE Float(32 bit)"),
-        QStringLiteral("Integer   (8 bit) - Non standard"),
-        QStringLiteral("Not used"),
+        QStringLiteral("IEEE Float (64 bit)"),
+        QStringLiteral("Integer   (24 bit)"),
         QStringLiteral("Integer   (8 bit)"),
+        QStringLiteral("Integer   (64 bit)"),
+        QStringLiteral("Unsigned Integer (32 bit)"),
+        QStringLiteral("Unsigned Integer (16 bit)"),
+        QStringLiteral("Unsigned Integer (64 bit)"),
+        QStringLiteral("Not used"),
+        QStringLiteral("Not used"),
+        QStringLiteral("Unsigned Integer (24 bit)"),
+        QStringLiteral("Unsigned Integer (8 bit)"),
     };
     hdrLen = 240;
     hdrDefs = TraceHdrsSet.listFor(1);
@@ -92,7 +100,7 @@ void SgyFile::finishOpen(int coRow)
     }
     {
         QMutexLocker lock(&mutex);
-        blocks.setLayout(fd, TraceOffset(0), TraceOffset(1) - TraceOffset(0), traceSize, nt);
+        blocks.setLayout(fd, layout.traceAt(0), layout.traceStep, traceSize, nt);
     }
     co = Th(0, coRow);
 }
@@ -115,11 +123,12 @@ void SgyFile::openHeaderless(const std::string& path, const SeisLayout& l, int c
     finishOpen(coRow);
 }
 
-void SgyFile::Open(std::string path)
+void SgyFile::Open(std::string path) { Open(path, segy_layout(path.c_str())); }
+
+void SgyFile::Open(std::string path, const SeisLayout& l)
 {
     if (fd >= 0)
         Close();
-    const SeisLayout l = segy_layout(path.c_str());
     if (l.kind != SeisSegy)
         return;
     swap = l.flag;
@@ -189,7 +198,6 @@ void SgyFile::Close()
 QString SgyFile::typeName() { return QStringLiteral("SEG-Y"); }
 int SgyFile::typeIdx() { return SeisSegy; }
 bool SgyFile::Active() { return fd >= 0; }
-long long SgyFile::TraceOffset(long long i) { return layout.firstTrace + i * (long long)traceSize; }
 bool SgyFile::HasFileHeaders() { return true; }
 
 long long SgyFile::readAt(unsigned char* buf, long long n, long long off)
@@ -202,7 +210,7 @@ long long SgyFile::readAt(unsigned char* buf, long long n, long long off)
 
 long long SgyFile::ReadStoredTraces(unsigned char* buf, long long first, long long count)
 {
-    return readAt(buf, count * traceSize, TraceOffset(first));
+    return readAt(buf, count * traceSize, layout.traceAt(first));
 }
 
 bool SgyFile::ReadTextExt(unsigned char* buf)
@@ -244,7 +252,7 @@ const unsigned char* SgyFile::traceLocked(long long i, bool* got)
         *got = true;
         return p;
     }
-    const long long n = fd >= 0 ? preadAll(fd, trcBuf, traceSize, TraceOffset(i)) : 0;
+    const long long n = fd >= 0 ? preadAll(fd, trcBuf, traceSize, layout.traceAt(i)) : 0;
     // A file that shrank: what is missing reads as zero, not as the last trace.
     if (n < traceSize)
         std::memset(trcBuf + n, 0, size_t(traceSize - n));
@@ -277,27 +285,8 @@ int SgyFile::DelayTag(const unsigned char* trace)
 
 void SgyFile::DecodeTrace(const unsigned char* trace, float* out)
 {
-    const unsigned char* s = trace + 240 * (1 + layout.addHdrs);
     const int n = ns;
-    switch (format) {
-    case 1: ibmf4_n(out, s, n, swap); break;
-    case 2:
-        for (int j = 0; j < n; ++j)
-            out[j] = float(i4(s, 4 * j + 1, swap));
-        break;
-    case 3:
-        for (int j = 0; j < n; ++j)
-            out[j] = float(i2(s, 2 * j + 1, swap));
-        break;
-    case 4: std::memcpy(out, s, size_t(n) * 4); break;
-    case 5: ieee4_n(out, s, n, swap); break;
-    case 6:
-    case 8:
-        for (int j = 0; j < n; ++j)
-            out[j] = float(static_cast<signed char>(s[j]));
-        break;
-    default: std::fill(out, out + n, 0.0f); break;
-    }
+    segy_samples_n(layout.sampleCode(), out, trace + layout.samplesAt(), n, swap);
     const int w = i2(trace, 169, swap);
     if (w != 0)
         for (int j = 0; j < n; ++j)
@@ -306,20 +295,17 @@ void SgyFile::DecodeTrace(const unsigned char* trace, float* out)
 
 float SgyFile::GetSample(int j, const unsigned char* trace)
 {
-    const unsigned char* s = trace + 240 * (1 + layout.addHdrs);
-    float v;
-    switch (format) {
-    case 1: v = ibmf4(s, 4 * j + 1, swap); break;
-    case 2: v = float(i4(s, 4 * j + 1, swap)); break;
-    case 3: v = float(i2(s, 2 * j + 1, swap)); break;
-    case 4: std::memcpy(&v, s + 4LL * j, 4); break;
-    case 5: v = ieee4(s, 4 * j + 1, swap); break;
-    case 6:
-    case 8: v = float(static_cast<signed char>(s[j])); break;
-    default: v = 0.0f; break;
-    }
+    const float v =
+        segy_sample(layout.sampleCode(), trace + layout.samplesAt() + size_t(j) * size_t(bytesPerSample), swap);
     const int w = i2(trace, 169, swap);
     return w != 0 ? unweight(v, w) : v;
+}
+
+QString SgyFile::formatName() const
+{
+    if (layout.sampleCode() != format && layout.sampleCode() == 8)
+        return QStringLiteral("Integer   (8 bit) - Non standard");
+    return format >= 1 && format <= fmtNames.size() ? fmtNames[format - 1] : QStringLiteral("Unknown");
 }
 
 bool SgyFile::LoadTrace(long long i, char* rec, int* tag)
@@ -396,7 +382,7 @@ int SgyFile::ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly)
                 std::memcpy(buf, p, size_t(n));
                 return n;
             }
-            if (preadAll(fd, buf, n, TraceOffset(i)) == n)
+            if (preadAll(fd, buf, n, layout.traceAt(i)) == n)
                 return n;
         }
     }
@@ -413,7 +399,7 @@ int SgyFile::WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly)
     QMutexLocker lock(&mutex);
     if (fd < 0)
         return -1;
-    return writeLocked(buf, n, TraceOffset(i)) == n ? 0 : -1;
+    return writeLocked(buf, n, layout.traceAt(i)) == n ? 0 : -1;
 }
 
 bool SgyFile::UpdateTxtHed(QString text)
@@ -485,16 +471,17 @@ SuFile::~SuFile() = default;
 
 QString SuFile::typeName() { return QStringLiteral("SU"); }
 int SuFile::typeIdx() { return SeisSu; }
-long long SuFile::TraceOffset(long long i) { return i * (long long)traceSize; }
 bool SuFile::HasFileHeaders() { return false; }
 
-void SuFile::Open(std::string path)
+void SuFile::Open(std::string path) { Open(path, su_layout(path.c_str())); }
+
+void SuFile::Open(std::string path, const SeisLayout& l)
 {
     std::memset(txtHed, ' ', sizeof txtHed);
     txtEbcdic = 0;
     if (fd >= 0)
         Close();
-    openHeaderless(path, su_layout(path.c_str()), 6);
+    openHeaderless(path, l, 6);
 }
 
 bool SuFile::ReadBinHed()
@@ -537,17 +524,18 @@ CstFile::~CstFile() = default;
 
 QString CstFile::typeName() { return QStringLiteral("CST"); }
 int CstFile::typeIdx() { return SeisCst; }
-long long CstFile::TraceOffset(long long i) { return i * (long long)traceStep; }
 int CstFile::DelayTag(const unsigned char*) { return 0; }
 bool CstFile::HasFileHeaders() { return false; }
 
-void CstFile::Open(std::string path)
+void CstFile::Open(std::string path) { Open(path, cst_layout(path.c_str())); }
+
+void CstFile::Open(std::string path, const SeisLayout& l)
 {
     std::memset(txtHed, ' ', sizeof txtHed);
     txtEbcdic = 0;
     if (fd >= 0)
         Close();
-    openHeaderless(path, cst_layout(path.c_str()), 2);
+    openHeaderless(path, l, 2);
 }
 
 bool CstFile::ReadBinHed()
@@ -572,7 +560,7 @@ int CstFile::WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly)
 float CstFile::GetSample(int j, const unsigned char* trace)
 {
     const int p = i4(trace, 49, 0);
-    const unsigned char* s = trace + 256;
+    const unsigned char* s = trace + layout.samplesAt();
     switch (format) {
     case 1: return toFloat(std::ldexp(double(i2(s, 2 * j + 1, 0)), p));
     case 2: {

@@ -21,6 +21,7 @@ public:
     ~SgyFile() override;
 
     void Open(std::string path) override;
+    void Open(std::string path, const SeisLayout& l) override;
     void Close() override;
     QString typeName() override;
     int typeIdx() override;
@@ -55,9 +56,11 @@ public:
     // 3200 bytes into buf); false unless all were read.
     bool ReadTextExt(unsigned char* buf);
 
-    // Where the traces lie and how long each is, as recognition found it;
-    // ReadBinHed takes the geometry from it.
-    SeisLayout layout;
+    // The name of the sample format as the file is read: fmtNames' entry
+    // for the format code ("Unknown" for a code without one), and the name
+    // of signed bytes for a code-6 file read at one byte a sample.
+    QString formatName() const;
+
     // Where the traces start: the extended text headers skipped before them
     // (none for SU and CST files).
     const SegyTextExt& textExt = layout.textExt;
@@ -67,8 +70,6 @@ public:
     static constexpr int kAssumedSiUs = 4000;
 
 protected:
-    // File offset of trace i.
-    virtual long long TraceOffset(long long i);
     // Delay tag of a stored trace, in samples.
     virtual int DelayTag(const unsigned char* trace);
     // All ns samples of a stored trace, decoded and scaled as GetSample.
@@ -119,6 +120,7 @@ public:
     ~SuFile() override;
 
     void Open(std::string path) override;
+    void Open(std::string path, const SeisLayout& l) override;
     QString typeName() override;
     int typeIdx() override;
     // The byte count written on success, -1 otherwise.
@@ -126,7 +128,6 @@ public:
     bool ReadBinHed() override;
 
 protected:
-    long long TraceOffset(long long i) override;
     bool HasFileHeaders() override;
 };
 
@@ -140,6 +141,7 @@ public:
     ~CstFile() override;
 
     void Open(std::string path) override;
+    void Open(std::string path, const SeisLayout& l) override;
     QString typeName() override;
     int typeIdx() override;
     // The byte count written on success, -1 otherwise.
@@ -148,7 +150,6 @@ public:
     float GetSample(int j, const unsigned char* trace) override;
 
 protected:
-    long long TraceOffset(long long i) override;
     int DelayTag(const unsigned char* trace) override;
     void DecodeTrace(const unsigned char* trace, float* out) override;
     bool HasFileHeaders() override;

@@ -54,13 +54,11 @@ TraceBuilder::TraceBuilder(SeisFile* f, const TrHdrDefList* defs, int outFmt, in
         return;
     std::memcpy(txt, f->txtHed, sizeof txt);
     bin = f->hed;
-    if (auto* sgy = dynamic_cast<SgyFile*>(f)) {
-        // None of these in SU and CST files.
-        textExt = sgy->textExt.records;
-        addHdrs = sgy->layout.addHdrs;
-        revision = sgy->layout.revision;
-        firstStored = sgy->layout.firstStored;
-    }
+    // None of these in SU and CST files.
+    textExt = f->layout.textExt.records;
+    addHdrs = f->layout.addHdrs;
+    revision = f->layout.revision;
+    firstStored = f->layout.firstStored;
 
     // Read here, not through the global map's operator[]: jobs must not add
     // entries to it.
@@ -133,6 +131,10 @@ bool TraceBuilder::fileHeader(unsigned char* out)
         sFmt(2, b.img, 307, addHdrs, 1);
         const unsigned long long first = firstStored > 0 ? (unsigned long long)headerBytes() : 0;
         util2_detail::store64(b.img + 320, first, 1);
+        // A sample count that overrides the 16-bit one stays where it does
+        // (a header of the other byte order has no value there).
+        if (int32_t(util2_detail::load32(bin.img + 68, bin.flag)) > 0)
+            util2_detail::store32(b.img + 68, uint32_t(f->Ns()), 1);
     }
     std::memcpy(out + kTextBytes, b.img, sizeof b.img);
     return textExt == 0 || static_cast<SgyFile*>(f)->ReadTextExt(out + kFileHeaderBytes);

@@ -78,7 +78,7 @@ private:
     unsigned long long firstStored;
     // Where the samples start in an output trace and in a stored one.
     int outSamplesAt() const { return kTraceHeaderBytes * (1 + addHdrs); }
-    int inSamplesAt() const { return hdrLen + kTraceHeaderBytes * addHdrs; }
+    int inSamplesAt() const { return f->layout.samplesAt(); }
     char txt[kTextBytes];
     BinHed bin;
     QVector<float> smp;

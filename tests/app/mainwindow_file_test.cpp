@@ -345,6 +345,54 @@ TEST_F(FileTest, OpenFileListsItsFolderWithoutOpeningItAgain)
     EXPECT_EQ(win->dirGrid.curRow(), row("x.sgy"));
 }
 
+// Files of every newer sample format are listed, open from their rows with
+// all their traces, and the Summary names their formats; Open File opens
+// them alike. A code-6 file that holds only bytes says so.
+TEST_F(FileTest, EverySampleFormatIsListedOpenedAndNamed)
+{
+    const struct {
+        QString file;
+        int fmt;
+        bool bytes6;
+        int nt;
+        QString name;
+    } cases[] = {
+        {"f06.sgy", 6, false, 5, "IEEE Float (64 bit)"},
+        {"f07.sgy", 7, false, 5, "Integer   (24 bit)"},
+        {"f09.sgy", 9, false, 5, "Integer   (64 bit)"},
+        {"f10.sgy", 10, false, 5, "Unsigned Integer (32 bit)"},
+        {"f11.sgy", 11, false, 5, "Unsigned Integer (16 bit)"},
+        {"f12.sgy", 12, false, 5, "Unsigned Integer (64 bit)"},
+        {"f15.sgy", 15, false, 5, "Unsigned Integer (24 bit)"},
+        {"f16.sgy", 16, false, 5, "Unsigned Integer (8 bit)"},
+        {"old6.sgy", 6, true, 4, "Integer   (8 bit) - Non standard"},
+    };
+    for (const auto& c : cases) {
+        fx::Sgy s;
+        s.fmt = c.fmt;
+        s.bytes6 = c.bytes6;
+        s.nt = c.nt;
+        writeSgy(c.file, s);
+    }
+    buildIn(data);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        const QString line = QString("Sample Format       : %1 - %2").arg(c.fmt).arg(c.name);
+        const int r = row(c.file);
+        ASSERT_GE(r, 0) << rows().join(" ").toStdString();
+        EXPECT_EQ(win->dirGrid.Cell(r, 1), "SEG-Y");
+        clickRow(r);
+        ASSERT_NE(win->sfile(), nullptr);
+        EXPECT_EQ(win->sfile()->Nt(), c.nt);
+        EXPECT_EQ(win->sfile()->Jnk(), 0);
+        EXPECT_TRUE(summaryLines().contains(line)) << summaryLines().join("\n").toStdString();
+        EXPECT_TRUE(openThroughMenu(QDir(data).filePath(c.file)).isEmpty());
+        ASSERT_NE(win->sfile(), nullptr);
+        EXPECT_EQ(win->sfile()->Nt(), c.nt);
+        EXPECT_TRUE(summaryLines().contains(line));
+    }
+}
+
 TEST_F(FileTest, DirectoryListingDownAndUp)
 {
     QDir().mkpath(data + "/a");

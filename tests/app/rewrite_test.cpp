@@ -116,6 +116,43 @@ TEST_F(Rewrite, ExtendedTextHeadersAreLeftAloneByRewriteAndUndo)
     EXPECT_EQ(readAll(QString::fromStdString(p)), orig);
 }
 
+// On files of every newer sample size, in both byte orders, the rewrite
+// changes only the fields' bytes of each trace's own header and its undo
+// gives the file back byte for byte.
+TEST_F(Rewrite, EverySampleSizeRewriteAndUndoTouchOnlyTheFields)
+{
+    for (int fmt : {6, 7, 9, 10, 11, 12, 15, 16}) {
+        for (int flag : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "format " << fmt << " flag " << flag);
+            fx::Sgy s;
+            s.fmt = fmt;
+            s.flag = flag;
+            s.nt = 9;
+            s.ns = 7;
+            s.header = [flag](int i, unsigned char* h) {
+                fx::put4(h, 17, 7 + i, flag);
+                fx::put4(h, 21, 100 + i, flag);
+            };
+            s.sample = [](int i, int j) { return i * 3 + j; };
+            const QByteArray orig = fx::build(s);
+            const std::string p = write(orig, QString("n%1-%2.sgy").arg(fmt).arg(flag));
+            auto f = open(p);
+            ASSERT_EQ(f->Nt(), 9);
+            const auto m = exprs({{"SP", "H(21,4)+1"}, {"CDP", "N*10"}});
+            EXPECT_EQ(run(f.get(), m, 0), "");
+            QByteArray want = orig;
+            const int ts = 240 + 7 * fx::sgyBytes(fmt);
+            for (int i = 0; i < 9; ++i) {
+                fx::put4(want.data() + 3600 + i * ts, 21, 10 * (i + 1), flag);
+                fx::put4(want.data() + 3600 + i * ts, 17, 10 * (i + 1) + 1, flag);
+            }
+            EXPECT_EQ(readAll(QString::fromStdString(p)), want);
+            EXPECT_EQ(run(f.get(), m, 1), "Undone");
+            EXPECT_EQ(readAll(QString::fromStdString(p)), orig);
+        }
+    }
+}
+
 TEST_F(Rewrite, StopAtTrace400IsUndoneAndTheUndoFileAlwaysCoversChangedTraces)
 {
     const QByteArray orig = spCdpFile(1000);

@@ -143,6 +143,77 @@ TEST_F(SaveAs, WeightedAndLittleEndianTracesAsTheTraceBuilderMakesThem)
     }
 }
 
+// A file of every sample format, in both byte orders, saved in either
+// output format: the same traces, headers and samples read back (floats).
+TEST_F(SaveAs, EverySampleFormatReadsBackAsFloats)
+{
+    for (int fmt : fx::kSgyCodes) {
+        for (int flag : {1, 0}) {
+            SCOPED_TRACE(testing::Message() << "format " << fmt << " flag " << flag);
+            fx::Sgy s;
+            s.fmt = fmt;
+            s.flag = flag;
+            s.nt = 6;
+            s.ns = kNs;
+            s.header = [flag](int i, unsigned char* h) { fx::put4(h, 21, 40 + i, flag); };
+            s.sample = [fmt](int i, int j) { return fx::sgyUnsigned(fmt) ? i * 16 + j : i * 16 - j * 3; };
+            auto f = open(write(fx::build(s), "in.sgy"));
+            ASSERT_EQ(f->Nt(), 6);
+            for (int outFmt : {5, 1}) {
+                const QString out = path("o.sgy");
+                ASSERT_EQ(save(f.get(), out, "Trace #", 1, 6, 0, outFmt), "");
+                auto back = open(out.toStdString());
+                ASSERT_EQ(back->Nt(), 6);
+                ASSERT_EQ(back->Ns(), kNs);
+                EXPECT_EQ(back->format, outFmt);
+                for (int i = 0; i < 6; ++i) {
+                    EXPECT_EQ(back->Rh(i, "CDP"), 40 + i);
+                    const float* r = f->Rs(i);
+                    ASSERT_NE(r, nullptr);
+                    const std::vector<float> want(r, r + kNs);
+                    const float* got = back->Rs(i);
+                    ASSERT_NE(got, nullptr);
+                    for (int j = 0; j < kNs; ++j) {
+                        EXPECT_EQ(got[j], want[size_t(j)]) << i << "," << j;
+                        EXPECT_EQ(got[j], float(s.sample(i, j))) << i << "," << j;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A revision 2 sample count that overrides a 16-bit count that differs
+// stays in the output, which reads back with the traces of the input, from
+// either byte order.
+TEST_F(SaveAs, ARevision2SampleCountIsKept)
+{
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE(flag);
+        fx::Sgy s;
+        s.flag = flag;
+        s.fmt = 5;
+        s.revision = 2;
+        s.nt = 5;
+        s.ns = 4;
+        s.nsInWideWord = true;
+        s.ns16 = 7;
+        s.sample = [](int i, int j) { return i * 4 + j * 0.5; };
+        auto f = open(write(fx::build(s), "wide.sgy"));
+        ASSERT_EQ(f->Nt(), 5);
+        ASSERT_EQ(f->Ns(), 4);
+        const QString out = path("o.sgy");
+        ASSERT_EQ(save(f.get(), out, "Trace #", 1, 5, 0, 5), "");
+        auto back = open(out.toStdString());
+        ASSERT_EQ(back->Nt(), 5);
+        ASSERT_EQ(back->Ns(), 4);
+        EXPECT_EQ(back->Jnk(), 0);
+        for (int i = 0; i < 5; ++i)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_EQ(back->Rs(i)[j], float(i * 4 + j * 0.5)) << i << "," << j;
+    }
+}
+
 TEST_F(SaveAs, TraceNumberRangesStepsAndOrder)
 {
     auto f = open(write(seqFile(30)));
@@ -266,7 +337,9 @@ TEST_F(SaveAs, ExtendedTextHeadersAreCopiedAndCounted)
         s.fmt = 5;
         s.extCount = c.count;
         for (int k = 0; k < c.records; ++k) {
-            QByteArray r(3200, char(k * 37 + 1));  // bytes no text conversion keeps
+            // Bytes no text conversion keeps, but that text may hold (a -1
+            // count is followed only through records that can be text).
+            QByteArray r(3200, char(k * 37 + 0x81));
             if (k == c.records - 1 && c.count < 0) r.replace(100, 16, "((SEG: EndText))");
             s.ext.append(r);
         }

@@ -64,6 +64,14 @@ TEST_F(Recognise, SegyByteOrdersAndSurplus)
     EXPECT_EQ(is_segy_f(write("f3.sgy", segy(1, 4000, 75, 3, 4, 2))), 1);
     EXPECT_EQ(is_segy_f(write("f8.sgy", segy(1, 4000, 75, 8, 4, 1))), 1);
     EXPECT_EQ(is_segy_f(write("f6.sgy", segy(0, 4000, 75, 6, 4, 1))), 1);
+    // The other codes of the current standard at their own sizes.
+    const struct {
+        int fmt, bps;
+    } sizes[] = {{6, 8}, {7, 3}, {9, 8}, {10, 4}, {11, 2}, {12, 8}, {15, 3}, {16, 1}};
+    for (const auto& c : sizes) {
+        EXPECT_EQ(is_segy_f(write("fn.sgy", segy(1, 4000, 75, c.fmt, 5, c.bps))), 1) << c.fmt;
+        EXPECT_EQ(is_segy_f(write("fn.sgy", segy(0, 4000, 75, c.fmt, 5, c.bps, 1))), 2) << c.fmt;
+    }
     // The sample count may stand only in the 4-byte word at bytes 63-66.
     EXPECT_EQ(is_segy_f(write("wide.sgy", segy(1, 1000, 70000, 5, 1, 4, 0, true)), flag, framed, junk), 1);
     EXPECT_EQ(flag, 1);
@@ -77,7 +85,9 @@ TEST_F(Recognise, SegyRejections)
     exact.resize(3840);
     EXPECT_EQ(is_segy_f(write("cut.sgy", exact)), 0);
     EXPECT_EQ(is_segy_f(write("fmt0.sgy", segy(1, 2000, 100, 0, 3, 4))), 0);
-    EXPECT_EQ(is_segy_f(write("fmt9.sgy", segy(1, 2000, 100, 9, 3, 4))), 0);
+    // Codes of no sample format of the standard.
+    for (int fmt : {13, 14, 17, 300, -1})
+        EXPECT_EQ(is_segy_f(write("fmtx.sgy", segy(1, 2000, 100, fmt, 3, 4))), 0) << fmt;
     EXPECT_EQ(is_segy_f(write("si0.sgy", segy(1, 0, 100, 1, 3, 4))), 0);
     EXPECT_EQ(is_segy_f(write("ns0.sgy", segy(1, 2000, 0, 1, 3, 4))), 0);
     // A negative wide sample count is no count at all.

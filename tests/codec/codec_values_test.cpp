@@ -310,4 +310,90 @@ TEST(Ibm, WholeTraceDecodeEqualsSampleDecode)
     }
 }
 
+// Every sample format of SEG-Y: known big-endian bytes, their value as a
+// float, and the same bytes reversed read little-endian; one sample at a
+// time and a whole run from an odd address give the same.
+TEST(SegySamples, KnownValuesOfEveryCodeInBothByteOrders)
+{
+    const float two31 = std::ldexp(1.0f, 31), two63 = std::ldexp(1.0f, 63);
+    const struct {
+        int code;
+        Bytes be;
+        float value;
+    } cases[] = {
+        {1, {0x41, 0x10, 0x00, 0x00}, 1.0f},
+        {1, {0xC2, 0x76, 0xA0, 0x00}, -118.625f},
+        {2, {0x80, 0x00, 0x00, 0x00}, -two31},
+        {2, {0x7F, 0xFF, 0xFF, 0xFF}, two31},  // rounded to the nearest float
+        {3, {0x80, 0x00}, -32768.0f},
+        {3, {0x7F, 0xFF}, 32767.0f},
+        {5, {0x3F, 0x80, 0x00, 0x00}, 1.0f},
+        {5, {0xC2, 0xED, 0x40, 0x00}, -118.625f},
+        // Doubles: beyond float precision, a plain one, beyond the float range.
+        {6, {0x3F, 0xF0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, 1.0f},
+        {6, {0xC0, 0x5D, 0xA8, 0x00, 0x00, 0x00, 0x00, 0x00}, -118.625f},
+        {6, {0x3F, 0xB9, 0x99, 0x99, 0x99, 0x99, 0x99, 0x9A}, float(0.1)},
+        {6, {0x7F, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, FLT_MAX},
+        {6, {0xFF, 0xEF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, -FLT_MAX},
+        {7, {0x80, 0x00, 0x00}, -8388608.0f},
+        {7, {0x7F, 0xFF, 0xFF}, 8388607.0f},
+        {7, {0xFF, 0xFF, 0xFE}, -2.0f},
+        {7, {0x00, 0x01, 0x02}, 258.0f},
+        {8, {0x80}, -128.0f},
+        {8, {0x7F}, 127.0f},
+        {9, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, -two63},
+        {9, {0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, two63},
+        {9, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFE}, -2.0f},
+        {9, {0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00}, 4294967296.0f},
+        {10, {0xFF, 0xFF, 0xFF, 0xFF}, 4294967296.0f},
+        {10, {0x80, 0x00, 0x00, 0x00}, two31},
+        {10, {0x00, 0x00, 0x01, 0x02}, 258.0f},
+        {11, {0xFF, 0xFF}, 65535.0f},
+        {11, {0x80, 0x00}, 32768.0f},
+        {12, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, std::ldexp(1.0f, 64)},
+        {12, {0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, two63},
+        {12, {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02}, 258.0f},
+        {15, {0xFF, 0xFF, 0xFF}, 16777215.0f},
+        {15, {0x80, 0x00, 0x00}, 8388608.0f},
+        {15, {0x00, 0x01, 0x02}, 258.0f},
+        {16, {0xFF}, 255.0f},
+        {16, {0x80}, 128.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.code << " value " << c.value);
+        ASSERT_EQ(segy_sample_bytes(c.code), int(c.be.size()));
+        Bytes le(c.be.rbegin(), c.be.rend());
+        EXPECT_EQ(bitsOf(segy_sample(c.code, c.be.data(), 1)), bitsOf(c.value));
+        EXPECT_EQ(bitsOf(segy_sample(c.code, le.data(), 0)), bitsOf(c.value));
+        // A run of three at an odd address.
+        for (int flag : {0, 1}) {
+            const Bytes& one = flag ? c.be : le;
+            Bytes run(1);
+            for (int k = 0; k < 3; ++k) run.insert(run.end(), one.begin(), one.end());
+            float out[3] = {7, 7, 7};
+            segy_samples_n(c.code, out, run.data() + 1, 3, flag);
+            for (float v : out) EXPECT_EQ(bitsOf(v), bitsOf(c.value)) << "flag " << flag;
+        }
+    }
+    // The obsolete code 4 reads four bytes as a host single whatever the order.
+    const Bytes host = {0x00, 0x00, 0x80, 0x3F};
+    EXPECT_EQ(segy_sample_bytes(4), 4);
+    for (int flag : {0, 1}) {
+        EXPECT_EQ(segy_sample(4, host.data(), flag), 1.0f);
+        float out = 0;
+        segy_samples_n(4, &out, host.data(), 1, flag);
+        EXPECT_EQ(out, 1.0f);
+    }
+    // No other code has samples.
+    const Bytes any = {0x41, 0x10, 0x00, 0x00, 0x41, 0x10, 0x00, 0x00};
+    for (int code : {0, 13, 14, 17, -1, 256}) {
+        EXPECT_EQ(segy_sample_bytes(code), 0) << code;
+        EXPECT_EQ(segy_sample(code, any.data(), 1), 0.0f) << code;
+        float out[2] = {7, 7};
+        segy_samples_n(code, out, any.data(), 2, 1);
+        EXPECT_EQ(out[0], 0.0f) << code;
+        EXPECT_EQ(out[1], 0.0f) << code;
+    }
+}
+
 } // namespace

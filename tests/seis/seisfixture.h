@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 
 namespace fx {
@@ -66,20 +67,67 @@ inline uint32_t ibmWord(double v)
     return sign | (uint32_t(e) << 24) | uint32_t(std::llround(a * 16777216.0));
 }
 
-// Bytes per stored sample of a SEG-Y format code.
-inline int sgyBytes(int fmt) { return fmt == 3 ? 2 : (fmt == 6 || fmt == 8) ? 1 : 4; }
+// The sample-format codes of SEG-Y, and the bytes of one stored sample of
+// each (4 for a code that is none of them).
+const int kSgyCodes[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16};
+inline int sgyBytes(int fmt)
+{
+    switch (fmt) {
+    case 3:
+    case 11: return 2;
+    case 6:
+    case 9:
+    case 12: return 8;
+    case 7:
+    case 15: return 3;
+    case 8:
+    case 16: return 1;
+    default: return 4;
+    }
+}
+inline bool sgyUnsigned(int fmt) { return fmt == 10 || fmt == 11 || fmt == 12 || fmt == 15 || fmt == 16; }
 
-// One stored sample of a SEG-Y format at p.
-inline void putSample(unsigned char* p, int fmt, double v, int flag)
+// v as an integer of T, the ends of T's range where v lies beyond them.
+template <class T>
+T saturated(double v)
+{
+    const double lo = double(std::numeric_limits<T>::min()), hi = double(std::numeric_limits<T>::max());
+    if (v <= lo) return std::numeric_limits<T>::min();
+    if (v >= hi) return std::numeric_limits<T>::max();
+    return T(v);
+}
+
+inline uint64_t doubleBits(double v)
+{
+    uint64_t w;
+    std::memcpy(&w, &v, 8);
+    return w;
+}
+
+// One stored sample of a SEG-Y format at p; format 6 at one byte a sample
+// (bytes1) is a signed byte.
+inline void putSample(unsigned char* p, int fmt, double v, int flag, bool bytes1 = false)
 {
     switch (fmt) {
     case 1: put(p, 1, ibmWord(v), 4, flag); break;
-    case 2: put(p, 1, uint32_t(int32_t(v)), 4, flag); break;
-    case 3: put(p, 1, uint16_t(int16_t(v)), 2, flag); break;
+    case 2: put(p, 1, uint32_t(saturated<int32_t>(v)), 4, flag); break;
+    case 3: put(p, 1, uint16_t(saturated<int16_t>(v)), 2, flag); break;
     case 4: put(p, 1, floatBits(float(v)), 4, 0); break;  // host order, never reversed
     case 5: put(p, 1, floatBits(float(v)), 4, flag); break;
     case 6:
+        if (bytes1)
+            p[0] = (unsigned char)int8_t(v);
+        else
+            put(p, 1, doubleBits(v), 8, flag);
+        break;
+    case 7: put(p, 1, uint32_t(std::clamp<int32_t>(saturated<int32_t>(v), -8388608, 8388607)), 3, flag); break;
     case 8: p[0] = (unsigned char)int8_t(v); break;
+    case 9: put(p, 1, uint64_t(saturated<int64_t>(v)), 8, flag); break;
+    case 10: put(p, 1, saturated<uint32_t>(v), 4, flag); break;
+    case 11: put(p, 1, saturated<uint16_t>(v), 2, flag); break;
+    case 12: put(p, 1, saturated<uint64_t>(v), 8, flag); break;
+    case 15: put(p, 1, std::min<uint32_t>(saturated<uint32_t>(v), 0xFFFFFF), 3, flag); break;
+    case 16: p[0] = saturated<uint8_t>(v); break;
     default: put(p, 1, 0x12345678u, 4, flag); break;
     }
 }
@@ -95,6 +143,12 @@ struct Sgy {
     QByteArray text = ebcdicBlankText();  // 3200 bytes
     int junk = 0;                         // surplus bytes after the traces
     bool nsInLongWord = false;            // samples at bytes 63-66, 0 at 21-22
+    // The samples at bytes 3269-3272 (revision 2) and the 16-bit count then
+    // stored at 21-22 (-1: the samples there too).
+    bool nsInWideWord = false;
+    int ns16 = -1;
+    // Format 6 stored at one byte a sample, as older writers did.
+    bool bytes6 = false;
     // Extended text header records after the binary header (each padded with
     // blanks to 3200 bytes), and the count stored at bytes 3505-3506.
     QList<QByteArray> ext;
@@ -124,8 +178,10 @@ inline QByteArray build(const Sgy& s)
     put2(bin, 17, s.siUs, s.flag);
     if (s.nsInLongWord)
         put4(bin, 63, s.ns, s.flag);
-    else
-        put2(bin, 21, s.ns, s.flag);
+    else if (s.nsInWideWord)
+        put4(bin, 69, s.ns, s.flag);
+    if (!s.nsInLongWord)
+        put2(bin, 21, s.nsInWideWord && s.ns16 >= 0 ? s.ns16 : s.ns, s.flag);
     put2(bin, 25, s.fmt, s.flag);
     put2(bin, 305, s.extCount, s.flag);
     if (s.revision) {
@@ -137,7 +193,7 @@ inline QByteArray build(const Sgy& s)
     for (const QByteArray& r : s.ext)
         out.append(r.left(3200) + QByteArray(std::max<int>(0, 3200 - int(r.size())), ' '));
     out.append(QByteArray(s.lead, char(0x33)));
-    const int bps = sgyBytes(s.fmt);
+    const int bps = s.fmt == 6 && s.bytes6 ? 1 : sgyBytes(s.fmt);
     const int at = 240 * (1 + s.addHdrs);
     QByteArray tr(s.nt > 0 ? at + s.ns * bps : 0, 0);
     for (int i = 0; i < s.nt; ++i) {
@@ -148,7 +204,7 @@ inline QByteArray build(const Sgy& s)
         for (int k = 0; k < 240 * s.addHdrs; ++k)
             t[240 + k] = s.addByte(i, k);
         for (int j = 0; j < s.ns; ++j)
-            putSample(t + at + j * bps, s.fmt, s.sample(i, j), s.flag);
+            putSample(t + at + j * bps, s.fmt, s.sample(i, j), s.flag, s.bytes6);
         out.append(tr);
     }
     out.append(QByteArray(s.junk, char(0x5A)));

@@ -23,13 +23,13 @@ protected:
 
 double storedSample(int fmt, int i, int j)
 {
-    const int v = i * 10 + j - 15;
-    return (fmt == 1 || fmt == 4 || fmt == 5) ? v * 0.25 : v;
+    const int v = i * 10 + j - (fx::sgyUnsigned(fmt) ? 0 : 15);
+    return (fmt == 1 || fmt == 4 || fmt == 5 || fmt == 6) ? v * 0.25 : v;
 }
 
 TEST_F(SgyFileTest, EveryFormatInBothByteOrders)
 {
-    for (int fmt = 1; fmt <= 8; ++fmt) {
+    for (int fmt : fx::kSgyCodes) {
         for (int flag : {0, 1}) {
             SCOPED_TRACE(testing::Message() << "format " << fmt << " flag " << flag);
             fx::Sgy s;
@@ -58,7 +58,7 @@ TEST_F(SgyFileTest, EveryFormatInBothByteOrders)
                 unsigned char* raw = nullptr;
                 ASSERT_EQ(f->ReadRawTrace(raw, i, false), f->traceSize);
                 for (int j = 0; j < 10; ++j) {
-                    const float want = fmt == 7 ? 0.0f : float(storedSample(fmt, i, j));
+                    const float want = float(storedSample(fmt, i, j));
                     EXPECT_EQ(t.smp[j], want) << i << "," << j;
                     EXPECT_EQ(rs[j], want) << i << "," << j;
                     EXPECT_EQ(f->GetSample(j, raw), want) << i << "," << j;
@@ -82,10 +82,11 @@ TEST_F(SgyFileTest, GeometryAndSurplusBytes)
     EXPECT_EQ(f->fileSize, 3600 + 3 * 4240 + 100);
     EXPECT_EQ(f->typeName(), "SEG-Y");
     EXPECT_EQ(f->typeIdx(), 1);
-    ASSERT_EQ(f->fmtNames.size(), 8);
+    ASSERT_EQ(f->fmtNames.size(), 16);
     EXPECT_EQ(f->fmtNames[0], "IBM Float (32 bit)");
     EXPECT_EQ(f->fmtNames[3], "Fixed point with gain (obsolete)(16 bit) - Not supported");
     EXPECT_EQ(f->fmtNames[7], "Integer   (8 bit)");
+    EXPECT_EQ(f->formatName(), "IBM Float (32 bit)");
     EXPECT_EQ(f->hdrLen, 240);
     EXPECT_EQ(f->hed.val(7), 1000);
     EXPECT_EQ(f->cache.nSlots, 3);
@@ -263,7 +264,7 @@ TEST_F(SgyFileTest, BinaryHeaderUpdateInPlace)
 TEST_F(SgyFileTest, FilesThatAreNotSegyStayClosed)
 {
     fx::Sgy s;
-    s.fmt = 9;
+    s.fmt = 13;
     for (const QByteArray& bytes : {QByteArray(3840, 'x'), fx::build(s), QByteArray()}) {
         auto f = open(write(bytes));
         EXPECT_FALSE(f->Active());

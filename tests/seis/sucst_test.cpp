@@ -52,7 +52,7 @@ TEST_F(SuCst, SuLayoutInBothByteOrders)
         EXPECT_EQ(f->hed.val(7), 500);
         EXPECT_EQ(f->hed.val(9), 5);
         EXPECT_EQ(f->readOnly, 1);
-        ASSERT_EQ(f->fmtNames.size(), 8);
+        ASSERT_EQ(f->fmtNames.size(), 16);
         EXPECT_EQ(f->fmtNames[4], "IEEE Float(32 bit)");
         EXPECT_EQ(f->Co(), 500.0);
         EXPECT_EQ(f->ThCount(), 77);

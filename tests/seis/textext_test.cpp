@@ -183,6 +183,44 @@ TEST_F(TextExtTest, CountsThatCannotBeFollowedAreIgnored)
     }
 }
 
+// Bytes this process has read so far, every descriptor.
+long long bytesRead()
+{
+    QFile io("/proc/self/io");
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// A -1 count without an end record before binary traces: the search for
+// the record ends at the first trace, however many traces follow, and the
+// count is ignored; text records before the traces do not change that.
+TEST_F(TextExtTest, AMinusOneCountWithoutAnEndRecordIsNotFollowedIntoTheTraces)
+{
+    for (int records : {0, 3}) {
+        SCOPED_TRACE(records);
+        fx::Sgy s = extFile(1, -1, records, 250, 2000);  // 2.5 MB of traces
+        const QByteArray bytes = fx::build(s);
+        const std::string path = write(bytes, QString("noend%1.sgy").arg(records));
+        const long long before = bytesRead();
+        ASSERT_GE(before, 0);
+        const SeisLayout l = segy_layout(path.c_str());
+        const long long read = bytesRead() - before;
+        EXPECT_EQ(l.kind, SeisSegy);
+        EXPECT_TRUE(l.textExt.ignored());
+        EXPECT_EQ(l.textExt.count, -1);
+        EXPECT_EQ(l.firstTrace, 3600);
+        EXPECT_EQ(l.nt, (bytes.size() - 3600) / 1240);
+        EXPECT_LE(read, 3600 + 3200 * (2 * records + 2));
+        auto f = openAs<SgyFile>(path);
+        EXPECT_TRUE(f->textExt.ignored());
+        EXPECT_EQ(f->Nt(), l.nt);
+    }
+}
+
 QByteArray fileBytes(const std::string& path)
 {
     QFile f(QString::fromStdString(path));
