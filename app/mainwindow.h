@@ -185,6 +185,8 @@ public:
 
     // ---- shell
     void ShowProgress(QString mess, int pers);
+    // The message label shows the progress of the running directory listing.
+    bool listingShown = false;
     void xprint(QPlainTextEdit* edit, QString text);
     int xprintf(QPlainTextEdit* edit, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
@@ -230,8 +232,9 @@ public:
     void FillEdits();
     // The scale edits wide enough to show a six-digit scale whole.
     void fitScaleEdits();
-    // The Seismic page at least as wide as its control strip needs.
-    void fitSeisPage();
+    // A pane of the splitter (the Seismic page, the headers) at least as
+    // wide as its contents need.
+    void fitPane(QWidget* pane);
     void FillControls();
     void SetZoom(double zx, double zy, int h, int v, bool push);
     void SetZoomC(double zx, double zy, int xc, int yc);

@@ -191,7 +191,9 @@ void MainWindow::closeSeisFile()
     // running listing keeps its progress message.
     trcLabel->setText("Trace# ");
     timeLabel->setText("Time=");
-    if (!jobsRunning()) ShowProgress("", -1);
+    if (!listingShown) ShowProgress("", -1);
+    // Nor is any trace chosen until the user chooses one of the next file.
+    SelectTrace(-1);
     // A value typed for the old file's trace is no value for the next one:
     // one click would write it there. The values written before stay listed.
     ui->cbEnval->clearEditText();
@@ -203,7 +205,6 @@ void MainWindow::Clear()
     // is closed as opening another one would close it.
     closeSeisFile();
     ui->seisFrame->hide();
-    SelectTrace(-1);
     trcDatSmp.clear();
     trcDatGrid.setRowCount(0, true);
     hdrListDtGrid.setRowCount(0);

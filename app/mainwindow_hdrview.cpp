@@ -228,6 +228,7 @@ void MainWindow::FindTrace(QString dir)
         }
         const double row = std::min(value - 1, double(hdrListDtGrid.rowCount));
         hdrListDtGrid.setCurCell(qint64(row), -1);
+        if (hdrListDtGrid.curRow >= 0) ShowProgress(QString(), -1);
         return;
     }
 
