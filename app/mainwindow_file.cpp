@@ -184,6 +184,8 @@ void MainWindow::closeSeisFile()
     if (old) {
         // Every job still using the old file ends before the object goes.
         stopJobsUsing(old);
+        // What a search of it still sends is of no use now.
+        findRun.settle();
         if (saveDlg.sfile == old) saveDlg.sfile = nullptr;
         delete old;
     }

@@ -253,7 +253,10 @@ void MainWindow::on_btnSstop_clicked() { emit stop_find(); }
 
 void MainWindow::x_find(int tridx)
 {
-    if (!findRun.ownsFor(sender(), src.sfile))
+    // A search stopped when its file was closed names a trace of that file,
+    // not of the one open now (whose object may even lie at the same
+    // address): closing the file settled its run.
+    if (!findRun.awaited(sender()))
         return;
     hdrListDtGrid.setCurCell(tridx, -1);
     ShowProgress(QString(), -1);
@@ -263,9 +266,11 @@ void MainWindow::x_find_fin(QString mess)
 {
     if (!findRun.owns(sender()))
         return;
+    // Nor did it find nothing in the file open now.
+    const bool awaited = findRun.awaited(sender());
     findRun.settle();
     SetSearchControls(true);
-    ShowProgress(mess, -1);
+    if (awaited) ShowProgress(mess, -1);
 }
 
 void MainWindow::on_cbSidx_currentTextChanged(QString) { SetSearchControls(true); }

@@ -279,6 +279,37 @@ TEST_F(OpenStateTest, AFoundSearchClearsTraceNotFoundAndAnotherFileOrFolderClear
     EXPECT_FALSE(statusTexts().contains(notFound));
 }
 
+TEST_F(OpenStateTest, ASearchStoppedByOpeningAnotherFileSaysNothingOfTheNext)
+{
+    // Enough traces that the search still runs when the next file opens.
+    const QString big = QDir(data).filePath("big.sgy");
+    ASSERT_TRUE(hdrtest::writeSparseSgy(big, 3000000, 1, {0}, [](long long, unsigned char* h) {
+        hdrtest::put4(h, kCdpByte, 7);
+    }));
+    const QString small = cdpFile("small.sgy", 4);
+    MainWindow* w = buildIn(data);
+    ASSERT_TRUE(w);
+    dlgtest::switchTab(child<QTabWidget>("SeisTab"), 1);
+    ASSERT_TRUE(openThroughMenu(big).isEmpty());
+    tickInView("21-24");
+    chooseSearchHeader("CDP");
+    dlgtest::typeLine(child<QComboBox>("cbSval")->lineEdit(), "5");
+    QTest::mouseClick(child<QPushButton>("btnSfwd"), Qt::LeftButton);
+    ASSERT_TRUE(child<QPushButton>("btnSstop")->isEnabled()) << "the search did not start";
+    // The next file chosen in the listing, which is not made again.
+    auto* dirs = child<QFrame>("dirFrame")->findChild<MyStringTable*>();
+    ASSERT_TRUE(dirs);
+    const int row = dlgtest::column0(dirs).indexOf("small.sgy");
+    ASSERT_GE(row, 0);
+    ASSERT_TRUE(jobsRunning()) << "the search ended before the next file opened";
+    dlgtest::clickRow(dirs, row);
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(w->windowTitle(), small);
+    EXPECT_FALSE(statusTexts().contains("Trace Not Found")) << statusTexts().join("|").toStdString();
+    EXPECT_FALSE(child<QPushButton>("btnSstop")->isEnabled());
+    EXPECT_TRUE(child<QPushButton>("btnSfwd")->isEnabled());
+}
+
 // The Data page of one long trace, scrolled to its last row: its Index and
 // Time cells hold their texts whole and lie inside the page.
 class DataPageTest : public OpenStateTest, public ::testing::WithParamInterface<std::tuple<int, int, bool>> {};
