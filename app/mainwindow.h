@@ -273,7 +273,8 @@ public:
     void FillHdrListGrids();
     void SetHdrDatList();
     void SetSearchControls(bool idle);
-    // The search chooser wide enough to show the longest built-in name whole.
+    // The search chooser and the Edit row's label wide enough to show the
+    // longest built-in name whole.
     void fitSearchChooser();
     void FindTrace(QString dir);
     void SaveSval();

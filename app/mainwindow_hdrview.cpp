@@ -4,11 +4,14 @@
 #include "ui_mainwindow.h"
 
 #include <QAbstractItemView>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 
 void MainWindow::fillChooser(MyStringTable& grid, const TrHdrDefList& defs, const CkList& names)
 {
@@ -140,6 +143,19 @@ void MainWindow::fitSearchChooser()
     opt.frame = cb->hasFrame();
     const QSize box = cb->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, cb->fontMetrics().height()), cb);
     cb->setMinimumWidth(box.width());
+
+    // The Edit row's label names the search field: as wide as the longest
+    // built-in name, to the fraction of a pixel, but not narrower than the
+    // form made it.
+    QLabel* name = ui->lbElab;
+    const QFontMetricsF fm(name->font());
+    qreal most = fm.horizontalAdvance(kTraceNo);
+    for (int kind : {1, 2})
+        for (const TrHdrDef& d : TrHdrDefList(kind).list) most = std::max(most, fm.horizontalAdvance(d.name));
+    const QMargins m = name->contentsMargins();
+    const int width = int(std::ceil(most)) + 2 * (name->margin() + name->frameWidth()) + m.left() + m.right();
+    name->setMinimumWidth(width);
+    name->setMaximumWidth(std::max(name->maximumWidth(), width));
 }
 
 void MainWindow::hdrListCkEvent(int, int mode)

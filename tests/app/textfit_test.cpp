@@ -6,6 +6,7 @@
 #include "windowtest.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -245,6 +246,20 @@ TEST_F(TextFitTest, EveryTextOfTheWindowAndItsDialogsFitsAtTheDesignSize)
     settleLayouts();
     EXPECT_FALSE(child<QPushButton>("btnTxtUpd")->isHidden());
     EXPECT_FALSE(child<QPushButton>("btnBinUpd")->isHidden());
+
+    // The Edit row names the search field: every header ticked, the one of
+    // the widest name chosen.
+    auto* seis = child<QTabWidget>("SeisTab");
+    dlgtest::switchTab(seis, 1);
+    QTest::mouseClick(child<QPushButton>("btnCkAll"), Qt::LeftButton);
+    auto* field = child<QComboBox>("cbSidx");
+    auto* named = child<QLabel>("lbElab");
+    int wide = 0;
+    for (int i = 1; i < field->count(); ++i)
+        if (widest(named->font(), field->itemText(i)) > widest(named->font(), field->itemText(wide))) wide = i;
+    dlgtest::choose(field, wide);
+    ASSERT_EQ(named->text(), field->itemText(wide));
+    dlgtest::switchTab(seis, 0);
 
     const QStringList cutInWindow = cutOnEveryPage(w);
     EXPECT_TRUE(cutInWindow.isEmpty()) << "cut in the window:\n" << cutInWindow.join("\n").toStdString();
