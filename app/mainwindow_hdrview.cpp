@@ -282,7 +282,7 @@ void MainWindow::x_find_fin(QString mess)
 {
     if (!findRun.owns(sender()))
         return;
-    // Nor did it find nothing in the file open now.
+    // Its "not found" told of the file it searched, if that was closed since.
     const bool awaited = findRun.awaited(sender());
     findRun.settle();
     SetSearchControls(true);
