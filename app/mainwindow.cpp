@@ -189,6 +189,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&hdrListDtGrid, &MyHugeTable::cellDataRequest, this, &MainWindow::hdrListDtGridDataEvent);
     connect(&hdrElstDtGrid, &MyHugeTable::cellDataRequest, this, &MainWindow::hdrElstDtGridDataEvent);
     connect(&hdrElstDtGrid, &MyHugeTable::cellColorRequest, this, &MainWindow::hdrElstDtGridColorEvent);
+    // A row of the Change table chooses its trace as one of the View table
+    // does, so that both show the trace the Trace page shows.
+    connect(&hdrElstDtGrid, &MyHugeTable::rowEvent, this, &MainWindow::hdrListDtGridEvent);
     connect(&hdrElstDtGrid, &MyHugeTable::headerEvent, this, &MainWindow::hdrElstDtGridHeaderEvent);
     connect(&procDlg, &ProcParmDialog::changedEvent, this, &MainWindow::procParmEvent);
     connect(&axisDlg, &AxisDialog::changedEvent, this, &MainWindow::axesDlgEvent);
@@ -221,7 +224,15 @@ MainWindow::MainWindow(QWidget* parent)
     SetSearchControls(true);
     fitSearchChooser();
     fitScaleEdits();
-    fitSeisPage();
+    fitPane(ui->frame_2);
+    // Reset and Update show only while a header differs from the file; the
+    // pane keeps their room, so that they come up whole and nothing moves.
+    for (QWidget* b : {ui->btnTxtRst, ui->btnTxtUpd, ui->btnBinRst, ui->btnBinUpd}) {
+        QSizePolicy p = b->sizePolicy();
+        p.setRetainSizeWhenHidden(true);
+        b->setSizePolicy(p);
+    }
+    fitPane(ui->HdrBox);
     ui->seisFrame->hide();
 }
 
@@ -249,6 +260,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::ShowProgress(QString mess, int pers)
 {
+    listingShown = false;
     if (pers < 0) {
         progBar->setValue(0);
         msgLabel->setStyleSheet("");
@@ -262,7 +274,9 @@ void MainWindow::ShowProgress(QString mess, int pers)
 void MainWindow::x_progr(int pers, QString mess)
 {
     const QObject* s = sender();
-    if (dirRun.owns(s) || dlyRun.owns(s) || findRun.owns(s) || expuRun.owns(s)) ShowProgress(mess, pers);
+    if (!(dirRun.owns(s) || dlyRun.owns(s) || findRun.owns(s) || expuRun.owns(s))) return;
+    ShowProgress(mess, pers);
+    listingShown = qobject_cast<const Worker*>(s) && dirRun.owns(s) && pers >= 0 && !mess.isEmpty();
 }
 
 // The end of a directory or a delay scan.

@@ -189,6 +189,8 @@ public:
 
     // ---- shell
     void ShowProgress(QString mess, int pers);
+    // The message label shows the progress of the running directory listing.
+    bool listingShown = false;
     void xprint(QPlainTextEdit* edit, QString text);
     int xprintf(QPlainTextEdit* edit, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 
@@ -237,8 +239,9 @@ public:
     void FillEdits();
     // The scale edits wide enough to show a six-digit scale whole.
     void fitScaleEdits();
-    // The Seismic page at least as wide as its control strip needs.
-    void fitSeisPage();
+    // A pane of the splitter (the Seismic page, the headers) at least as
+    // wide as its contents need.
+    void fitPane(QWidget* pane);
     void FillControls();
     void SetZoom(double zx, double zy, int h, int v, bool push);
     void SetZoomC(double zx, double zy, int xc, int yc);
@@ -277,7 +280,8 @@ public:
     void FillHdrListGrids();
     void SetHdrDatList();
     void SetSearchControls(bool idle);
-    // The search chooser wide enough to show the longest built-in name whole.
+    // The search chooser and the Edit row's label wide enough to show the
+    // longest built-in name whole.
     void fitSearchChooser();
     void FindTrace(QString dir);
     void SaveSval();

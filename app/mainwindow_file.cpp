@@ -187,6 +187,8 @@ void MainWindow::closeSeisFile()
     if (old) {
         // Every job still using the old file ends before the object goes.
         stopJobsUsing(old);
+        // What a search of it still sends is of no use now.
+        findRun.settle();
         if (saveDlg.sfile == old) saveDlg.sfile = nullptr;
         delete old;
     }
@@ -194,7 +196,9 @@ void MainWindow::closeSeisFile()
     // running listing keeps its progress message.
     trcLabel->setText("Trace# ");
     timeLabel->setText("Time=");
-    if (!jobsRunning()) ShowProgress("", -1);
+    if (!listingShown) ShowProgress("", -1);
+    // Nor is any trace chosen until the user chooses one of the next file.
+    SelectTrace(-1);
     // A value typed for the old file's trace is no value for the next one:
     // one click would write it there. The values written before stay listed.
     ui->cbEnval->clearEditText();
@@ -206,7 +210,6 @@ void MainWindow::Clear()
     // is closed as opening another one would close it.
     closeSeisFile();
     ui->seisFrame->hide();
-    SelectTrace(-1);
     trcDatSmp.clear();
     trcDatGrid.setRowCount(0, true);
     hdrListDtGrid.setRowCount(0);

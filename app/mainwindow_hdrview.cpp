@@ -4,11 +4,14 @@
 #include "ui_mainwindow.h"
 
 #include <QAbstractItemView>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QScrollBar>
 #include <QStyleOptionComboBox>
 #include <QThread>
 
 #include <algorithm>
+#include <cmath>
 
 void MainWindow::fillChooser(MyStringTable& grid, const TrHdrDefList& defs, const CkList& names)
 {
@@ -140,6 +143,19 @@ void MainWindow::fitSearchChooser()
     opt.frame = cb->hasFrame();
     const QSize box = cb->style()->sizeFromContents(QStyle::CT_ComboBox, &opt, QSize(text, cb->fontMetrics().height()), cb);
     cb->setMinimumWidth(box.width());
+
+    // The Edit row's label names the search field: as wide as the longest
+    // built-in name, to the fraction of a pixel, but not narrower than the
+    // form made it.
+    QLabel* name = ui->lbElab;
+    const QFontMetricsF fm(name->font());
+    qreal most = fm.horizontalAdvance(kTraceNo);
+    for (int kind : {1, 2})
+        for (const TrHdrDef& d : TrHdrDefList(kind).list) most = std::max(most, fm.horizontalAdvance(d.name));
+    const QMargins m = name->contentsMargins();
+    const int width = int(std::ceil(most)) + 2 * (name->margin() + name->frameWidth()) + m.left() + m.right();
+    name->setMinimumWidth(width);
+    name->setMaximumWidth(std::max(name->maximumWidth(), width));
 }
 
 void MainWindow::hdrListCkEvent(int, int mode)
@@ -228,6 +244,7 @@ void MainWindow::FindTrace(QString dir)
         }
         const double row = std::min(value - 1, double(hdrListDtGrid.rowCount));
         hdrListDtGrid.setCurCell(qint64(row), -1);
+        if (hdrListDtGrid.curRow >= 0) ShowProgress(QString(), -1);
         return;
     }
 
@@ -252,7 +269,10 @@ void MainWindow::on_btnSstop_clicked() { emit stop_find(); }
 
 void MainWindow::x_find(int tridx)
 {
-    if (!findRun.ownsFor(sender(), src.sfile))
+    // A search stopped when its file was closed names a trace of that file,
+    // not of the one open now (whose object may even lie at the same
+    // address): closing the file settled its run.
+    if (!findRun.awaited(sender()))
         return;
     hdrListDtGrid.setCurCell(tridx, -1);
     ShowProgress(QString(), -1);
@@ -262,9 +282,11 @@ void MainWindow::x_find_fin(QString mess)
 {
     if (!findRun.owns(sender()))
         return;
+    // Its "not found" told of the file it searched, if that was closed since.
+    const bool awaited = findRun.awaited(sender());
     findRun.settle();
     SetSearchControls(true);
-    ShowProgress(mess, -1);
+    if (awaited) ShowProgress(mess, -1);
 }
 
 void MainWindow::on_cbSidx_currentTextChanged(QString) { SetSearchControls(true); }

@@ -11,7 +11,7 @@
 #include "util2.h"
 
 #include <QColor>
-#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMouseEvent>
 
@@ -129,8 +129,11 @@ void MainWindow::SelectTrace(int idx)
         sect.Update();
         for (int r = 0; r < trcHdrGrid.RowCount(); ++r) trcHdrGrid.setCell(r, 0, QString(""));
         ui->InfoTab->setTabText(2, QStringLiteral("Trace"));
+        // No row of either value table may stand for a trace: the Edit row
+        // writes into the View table's current one.
         filling = true;
-        hdrListDtGrid.setCurCell(-1, -1);
+        hdrListDtGrid.clearCurRow();
+        hdrElstDtGrid.clearCurRow();
         filling = false;
         SetTrEdCurVal();
         return;
@@ -158,6 +161,7 @@ void MainWindow::SelectTrace(int idx)
     trcDatGrid.setRowCount(ns, true);
     filling = true;
     hdrListDtGrid.setCurRow(idx);
+    hdrElstDtGrid.setCurRow(idx);
     filling = false;
     SetTrEdCurVal();
 }
@@ -181,20 +185,26 @@ void MainWindow::fitTrcDatColumns(int ns, double si)
     // so the rows' times are measured, once for each length and interval:
     // all of them, or of a very long trace its first and its last rows,
     // which hold the shortest and the longest times of every pattern.
+    // Widths are compared with their fractions: the grid elides a text that
+    // is a fraction of a pixel too wide.
+    const QFontMetricsF fm(trcDatGrid.font());
+    struct Widest {
+        QString text;
+        qreal width = -1;
+    } widest, widestIndex;
+    const auto consider = [&fm](Widest& w, const QString& t) {
+        const qreal x = fm.horizontalAdvance(t);
+        if (x > w.width) w = {t, x};
+    };
     constexpr int kEnds = 1 << 16;
-    const QFontMetrics fm = trcDatGrid.fontMetrics();
-    QString widest;
-    int most = -1;
-    for (int r = 0; r < ns; r = r == kEnds - 1 && ns > 2 * kEnds ? ns - kEnds : r + 1) {
-        const QString t = trcDatTime(r, si);
-        const int w = fm.horizontalAdvance(t);
-        if (w > most) {
-            most = w;
-            widest = t;
-        }
-    }
-    trcDatGrid.setColWidth(0, trcDatGrid.colWidthFor(0, QString::number(std::max(ns - 1, 0))));
-    trcDatGrid.setColWidth(1, trcDatGrid.colWidthFor(1, widest));
+    for (int r = 0; r < ns; r = r == kEnds - 1 && ns > 2 * kEnds ? ns - kEnds : r + 1)
+        consider(widest, trcDatTime(r, si));
+    // Any index with as many digits as the last one: in a font whose digits
+    // differ in width the last is not always the widest.
+    const int digits = int(QString::number(std::max(ns - 1, 0)).size());
+    for (char d = '0'; d <= '9'; ++d) consider(widestIndex, QString(digits, QLatin1Char(d)));
+    trcDatGrid.setColWidth(0, trcDatGrid.colWidthFor(0, widestIndex.text));
+    trcDatGrid.setColWidth(1, trcDatGrid.colWidthFor(1, widest.text));
 }
 
 void MainWindow::trcDatGridDataEvent(int row, int col, QString& text)

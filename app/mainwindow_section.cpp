@@ -164,19 +164,26 @@ void MainWindow::fitScaleEdits()
     }
 }
 
-void MainWindow::fitSeisPage()
+void MainWindow::fitPane(QWidget* pane)
 {
-    // The page's own minimum stands for its contents in the splitter: below
-    // what the control strip needs, the strip is laid over itself (the scale
-    // edits over the sliders) instead of the other panes giving way. Before
-    // the window is shown the layouts below the page are only brought up to
-    // date when asked; the minimum is set now, so that the window's own is
-    // right when it first shows (changing it later makes the platform resize
-    // a window already on screen).
-    const QList<QWidget*> below = ui->frame_2->findChildren<QWidget*>();
+    // The pane's own minimum stands for its contents in the splitter: below
+    // what they need, they are laid over themselves (the scale edits over
+    // the sliders) or cut (the buttons of the headers) instead of the other
+    // panes giving way. Before the window is shown the layouts below the
+    // pane are only brought up to date when asked; the minimum is set now,
+    // so that the window's own is right when it first shows (changing it
+    // later makes the platform resize a window already on screen). The
+    // pages of its tab widgets not shown yet are hidden, and what their
+    // layouts keep of their contents' sizes is refreshed first.
+    const QList<QWidget*> below = pane->findChildren<QWidget*>();
+    for (auto w = below.crbegin(); w != below.crend(); ++w) {
+        (*w)->updateGeometry();
+        if ((*w)->layout()) (*w)->layout()->invalidate();
+    }
     for (auto w = below.crbegin(); w != below.crend(); ++w)
         if ((*w)->layout()) (*w)->layout()->activate();
-    ui->frame_2->setMinimumWidth(qMax(ui->frame_2->minimumWidth(), ui->frame_2->minimumSizeHint().width()));
+    if (pane->layout()) pane->layout()->activate();
+    pane->setMinimumWidth(qMax(pane->minimumWidth(), pane->minimumSizeHint().width()));
 }
 
 void MainWindow::FillControls()

@@ -491,6 +491,16 @@ void MyHugeTable::setCurRow(qint64 row)
     emit rowEvent(curRow, RowSelected);
 }
 
+void MyHugeTable::clearCurRow()
+{
+    curCol = -1;
+    if (curRow < 0)
+        return;
+    curRow = -1;
+    ht->update();
+    emit rowEvent(curRow, RowSelected);
+}
+
 void MyHugeTable::setCurCell(qint64 row, int col)
 {
     curCol = col;

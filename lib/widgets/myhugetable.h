@@ -91,7 +91,11 @@ public:
     void setColTag(int col, int tag);
     int colTag(int col) const;
     void setColHdrBgc(int col, QColor c);
+    // Row below 0 selects the first row, as the keys and the wheel do from
+    // no current row.
     void setCurRow(qint64 row);
+    // No current row (reported as row -1 when there was one).
+    void clearCurRow();
     void setCurCell(qint64 row, int col);
     void sendRowEvent(qint64 row, int mode);
 

@@ -1,5 +1,6 @@
 #include "mystringtable.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
@@ -8,6 +9,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
 // ---------------------------------------------------------------- model
 
@@ -303,9 +305,12 @@ void MyStringTable::setColAlign(int col, Qt::Alignment a)
 int MyStringTable::colWidthFor(int col, const QString& text) const
 {
     // The item view keeps this margin on either side of a cell's text, and
-    // the grid line takes one pixel.
+    // the grid line takes one pixel. It elides a text whose laid-out width
+    // exceeds the room by any fraction of a pixel, and the integer advance
+    // is rounded: the text's width is taken whole pixels up.
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    const int cell = fontMetrics().horizontalAdvance(text) + 2 * margin + (showGrid() ? 1 : 0);
+    const int advance = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text)));
+    const int cell = advance + 2 * margin + (showGrid() ? 1 : 0);
     const int label = col >= 0 && col < cols.size() ? horizontalHeader()->sectionSizeHint(col) : 0;
     return std::max(cell, label);
 }
