@@ -7,6 +7,7 @@
 #include "gfx_testutil.h"
 #include "gfxobjseissect.h"
 #include "gfxsrcseis.h"
+#include "sect_testutil.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,39 +56,6 @@ public:
     std::vector<Trace> traces;
     double pm = 1, po = 0;
 };
-
-// The colour bands as the section drew them before they were drawn in one
-// pass: every pair of neighbouring traces of distinct positions, one call
-// each.
-void bandsOneByOne(GfxObjSeisSect& sect, RandomSrc& s, Gfx& g, double gain)
-{
-    const int* ms = sect.MapSamples();
-    const int* mr = sect.MapRows();
-    const int n = sect.MapEntries();
-    const int64_t Nt = s.Nt();
-    int64_t first = Trunc(s.Tx(sect.wx(sect.canvasLeft))), last = Trunc(s.Tx(sect.wx(sect.canvasRight)));
-    if (first > last) std::swap(first, last);
-    first = std::max<int64_t>(first, 0);
-    if (last < 0) last = Nt - 1;
-    last = std::min(last, Nt - 1);
-    int64_t firstX = Trunc(s.Tx(sect.X1())), lastX = Trunc(s.Tx(sect.X2()));
-    if (firstX > lastX) std::swap(firstX, lastX);
-    firstX = std::max<int64_t>(firstX, 0);
-    if (lastX < 0) lastX = Nt - 1;
-    lastX = std::min(lastX, Nt - 1);
-    int64_t prev = first - 2;
-    double p = sect.px(s.Tp((int)prev));
-    for (int64_t j = first - 1; j <= last + 1; ++j) {
-        const double q = sect.px(s.Tp((int)j));
-        if (q == p || j < firstX || j > lastX) continue;
-        const Ttr a = s.Tt(prev), b = s.Tt(j);
-        if (a.hdr && b.hdr)
-            g.Draw2ColorTraceTB(Trunc(p), const_cast<int*>(ms), const_cast<int*>(mr), n, a, Trunc(q),
-                                const_cast<int*>(ms), const_cast<int*>(mr), n, b, 0, sect.canvasWidth + 1, gain, 0);
-        prev = j;
-        p = q;
-    }
-}
 
 void place(GfxObjSeisSect& sect, Gfx& g)
 {

@@ -107,7 +107,7 @@ TEST(SectionColumns, BandsEqualTheWalkOverEveryTrace)
         sect.DoDraw();
         const int64_t asked = src.positions;
         place(sect, ref);
-        bandsOneByOne(sect, src, ref);
+        bandsOneByOne(sect, src, ref, sect.Gc() * 128.0);
         EXPECT_EQ(differences(fast.Image(), ref.Image()), 0) << c.what;
         EXPECT_GT(nonWhite(fast.Image()).size(), (size_t)(c.w * 50)) << c.what;
         // A few dozen positions a column at most, however many traces it has.

@@ -34,8 +34,9 @@ inline void paint(GfxObjSeisSect& sect, Gfx& g)
 // The colour bands of sect on g, found as the plain walk over every trace
 // in view finds them and drawn one by one with Draw2ColorTraceTB: the
 // drawing that the section's own bands must equal. sect's canvas extent
-// and mapping are those of its last paint.
-inline void bandsOneByOne(GfxObjSeisSect& sect, GfxSrcSeis& s, Gfx& g)
+// and mapping are those of its last paint; gain is the colour gain as the
+// section hands it to the rasteriser (its Gc() times 128).
+inline void bandsOneByOne(GfxObjSeisSect& sect, GfxSrcSeis& s, Gfx& g, double gain)
 {
     int* ms = const_cast<int*>(sect.MapSamples());
     int* mr = const_cast<int*>(sect.MapRows());
@@ -59,7 +60,7 @@ inline void bandsOneByOne(GfxObjSeisSect& sect, GfxSrcSeis& s, Gfx& g)
         const Ttr a = s.Tt(prev), b = s.Tt(j);
         if (a.hdr && b.hdr)
             g.Draw2ColorTraceTB(Trunc(p), ms, mr, n, a, Trunc(q), ms, mr, n, b, 0, sect.canvasWidth + 1,
-                                sect.Gc() * 128.0, 0);
+                                gain, 0);
         prev = j;
         p = q;
     }
