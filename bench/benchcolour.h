@@ -53,6 +53,20 @@ public:
     }
 };
 
+// The same with each benchmark's processor time per iteration: on a machine
+// shared with other work the wall time also counts the waits for a processor.
+class CpuTimes : public benchmark::ConsoleReporter
+{
+public:
+    using ConsoleReporter::ConsoleReporter;
+    std::map<std::string, double> ms;
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) ms[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
 } // namespace vemlorbench
 
 #endif

@@ -336,22 +336,6 @@ bool chooseForms()
     return false;
 }
 
-// Collects the mean processor time per frame of each benchmark to print the
-// ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    using ConsoleReporter::ConsoleReporter;
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        // Processor time of the one thread: on a machine shared with other
-        // work the wall time also counts the waits for a processor.
-        for (const Run& r : runs) ms[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -375,7 +359,7 @@ int main(int argc, char** argv)
     // with the AVX-512 forms), and the figures before it are compared with
     // runs that had none.
     benchmark::RegisterBenchmark("index_run", BM_IndexRun)->Unit(benchmark::kMillisecond);
-    RatioReporter rep(consoleOpts);
+    vemlorbench::CpuTimes rep(consoleOpts);
     benchmark::RunSpecifiedBenchmarks(&rep);
     auto ms = [&](const std::string& n) { return rep.ms.count(n) ? rep.ms[n] : 0.0; };
     const double qp = ms("qpainter_polyline");

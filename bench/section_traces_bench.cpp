@@ -140,7 +140,7 @@ QImage reference(Scene& s)
     g.SetTrim(Trunc(sect.px(sect.X1())), Trunc(sect.px(sect.X2())), Trunc(sect.py(sect.Y1())),
               Trunc(sect.py(sect.Y2())));
     place(sect, g);
-    bandsOneByOne(sect, src, g);
+    bandsOneByOne(sect, src, g, sect.Gc() * 128.0);
     GfxObjSeisSect twin;
     twin.setSrc(&src);
     twin.setX1(sect.X1()), twin.setX2(sect.X2()), twin.setXs(sect.Xs()), twin.setXo(sect.Xo());
@@ -201,20 +201,6 @@ void BM_Frame(benchmark::State& state, long long nt, bool fresh)
     }
 }
 
-// Processor time per frame of each benchmark, for the ratios: on a machine
-// shared with other work the wall time also counts the waits for a processor.
-class Times : public benchmark::ConsoleReporter
-{
-public:
-    using ConsoleReporter::ConsoleReporter;
-    std::map<std::string, double> ms;
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs) ms[r.benchmark_name()] = r.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -243,7 +229,7 @@ int main(int argc, char** argv)
             const std::string name = std::string(fresh ? "fresh_" : "repaint_") + countName(nt);
             benchmark::RegisterBenchmark(name.c_str(), BM_Frame, nt, fresh)->Unit(benchmark::kMillisecond);
         }
-    Times rep(consoleOpts);
+    vemlorbench::CpuTimes rep(consoleOpts);
     benchmark::RunSpecifiedBenchmarks(&rep);
 
     bool missed = false, any = false;
