@@ -101,12 +101,24 @@ struct zdata {
 // trace's ordinal number, which is no stored header field.
 inline const QString kTraceNo = QStringLiteral("Trace#");
 
+class MainWindowProbe;
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
+    // The tests' read-only view of what no widget shows.
+    friend class MainWindowProbe;
 
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
+
+    // Opens the seismic file at path, its kind recognised by its content as
+    // the directory list recognises it.
+    int openFile(const QString& path);
+    // Lists dir as choosing it in the folder dialog does.
+    void openFolder(const QString& dir);
+    // The section as the window draws it.
+    const GfxObjSeisSect& section() const { return sect; }
 
     // ---- members, in construction order
     Ui::MainWindow* ui;

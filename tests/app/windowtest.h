@@ -11,6 +11,7 @@
 #include "../seis/seisfixture.h"
 
 #include "mainwindow.h"
+#include "windowform.h"
 // The window's generated form, from the application library's build tree
 // (named through a macro so that the test programs do not try to generate
 // it again).
@@ -178,6 +179,20 @@ protected:
         qputenv("XDG_CONFIG_HOME", dir.toLocal8Bit());
     }
 
+    // Leaves a header list in the settings as the window writes one (array
+    // "SgyHdrsTab", "SgyHdrsAx"...), for the next window built to read.
+    static void rememberNames(const char* array, const QStringList& names)
+    {
+        QSettings s("Drovak", "Tarnwick");
+        s.remove(array);
+        s.beginWriteArray(array);
+        for (int i = 0; i < names.size(); ++i) {
+            s.setArrayIndex(i);
+            s.setValue("ck", names[i]);
+        }
+        s.endArray();
+    }
+
     QStringList warnings()
     {
         QMutexLocker lock(&messageLog().mutex);
@@ -190,6 +205,8 @@ protected:
     {
         const int before = warnings().size();
         win = std::make_unique<MainWindow>();
+        form = WindowForm(win.get());
+        probe = MainWindowProbe(win.get());
         const QStringList all = warnings();
         EXPECT_EQ(all.size(), before) << "warnings while the window was built:\n"
                                       << all.mid(before).join("\n").toStdString();
@@ -376,8 +393,7 @@ protected:
     // Opens a file the way a directory-row selection does.
     void openFile(const QString& path)
     {
-        win->seisFileName = path;
-        win->OpenSeisFile(kindOf(path));
+        win->openFile(path);
         waitIdle();
     }
 
@@ -390,6 +406,9 @@ protected:
     QString config;
     QString data;
     std::unique_ptr<MainWindow> win;
+    // The widgets and the state of the window built last.
+    WindowForm form;
+    MainWindowProbe probe;
     QStringList fileDialogs;
 };
 
