@@ -266,6 +266,7 @@ public:
     GfxObjSeisHdrs& hdrs() const { return const_cast<MainWindow*>(w)->hdrs; }
     GfxObjTAxis& taxis() const { return const_cast<MainWindow*>(w)->taxis; }
     GfxObjHsrsLab& hlab() const { return const_cast<MainWindow*>(w)->hlab; }
+    GfxSrcFile& src() const { return const_cast<MainWindow*>(w)->src; }
     const QList<unsigned int>& colPal() const { return w->colPal; }
     // Trace i as the section draws it, processed. Reading it fills the trace
     // cache as drawing does; nothing the window shows changes.

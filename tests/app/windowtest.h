@@ -352,6 +352,30 @@ protected:
         });
     }
 
+    // The processing dialog as the user fills it: the five numbers and the
+    // three switches, then OK.
+    void setParameters(const QStringList& numbers, bool filt, bool agc, bool norm)
+    {
+        QTest::mouseClick(form.procParmBtn, Qt::LeftButton);
+        ASSERT_TRUE(form.procDlg->isVisible());
+        const char* edits[] = {"edF1", "edF2", "edF3", "edF4", "edAgcw"};
+        for (int k = 0; k < 5; ++k) {
+            auto* e = form.procDlg->findChild<QLineEdit*>(edits[k]);
+            ASSERT_NE(e, nullptr);
+            e->selectAll();
+            QTest::keyClick(e, Qt::Key_Backspace);
+            QTest::keyClicks(e, numbers[k]);
+        }
+        const std::pair<const char*, bool> boxes[] = {{"ckFilt", filt}, {"ckAgc", agc}, {"ckNorm", norm}};
+        for (const auto& [name, on] : boxes) {
+            auto* b = form.procDlg->findChild<QCheckBox*>(name);
+            ASSERT_NE(b, nullptr);
+            if (b->isChecked() != on) QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+        }
+        QTest::mouseClick(form.procDlg->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+        settle();
+    }
+
     // The header definitions as a new run of the program has them: the
     // built-in ones only (settings and the header editor add to the global
     // sets, which outlive a window).
