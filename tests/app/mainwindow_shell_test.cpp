@@ -107,17 +107,17 @@ TEST_F(WindowTest, BuildsWithoutWarningsAndShowsTitleAndStatusBar)
     EXPECT_EQ(w->windowTitle(), "Tarnwick (Mar 12 2021)");
     EXPECT_EQ(panelTexts(w->statusBar()),
               QStringList({"Tarnwick", "Trace# ", "Time=", "", "", "", "3.0 alpha.37"}));
-    EXPECT_FALSE(w->progBar->isTextVisible());
-    EXPECT_EQ(w->progBar->value(), 0);
+    EXPECT_FALSE(form.progBar->isTextVisible());
+    EXPECT_EQ(form.progBar->value(), 0);
     EXPECT_FALSE(child<QFrame>("seisFrame")->isVisibleTo(w));
-    EXPECT_EQ(w->undoFile.size(), QDir::tempPath().size() + 1 + 38 + 4);
+    EXPECT_EQ(probe.undoFile().size(), QDir::tempPath().size() + 1 + 38 + 4);
     waitIdle();
 
     // Every by-name slot found its signal: none of Qt's "No matching signal"
     // complaints while building, and a second window is built alike.
     MainWindow second;
     EXPECT_TRUE(warnings().filter("No matching signal").isEmpty());
-    EXPECT_NE(second.undoFile, w->undoFile);
+    EXPECT_NE(MainWindowProbe(&second).undoFile(), probe.undoFile());
 }
 
 TEST_F(WindowTest, ShowProgressCases)
@@ -131,10 +131,10 @@ TEST_F(WindowTest, ShowProgressCases)
     } cases[] = {{"Scanning directory...", 30, 30, true}, {"Trace Not Found", -1, 0, false}, {"", 50, 50, false}};
     for (const Case& c : cases) {
         w->ShowProgress(c.mess, c.pers);
-        EXPECT_EQ(w->msgLabel->text(), c.mess);
-        EXPECT_EQ(w->progBar->value(), c.bar);
-        EXPECT_EQ(w->msgLabel->styleSheet().contains("lime"), c.lime) << c.mess.toStdString();
-        EXPECT_FALSE(w->progBar->isTextVisible());
+        EXPECT_EQ(form.msgLabel->text(), c.mess);
+        EXPECT_EQ(form.progBar->value(), c.bar);
+        EXPECT_EQ(form.msgLabel->styleSheet().contains("lime"), c.lime) << c.mess.toStdString();
+        EXPECT_FALSE(form.progBar->isTextVisible());
     }
 }
 
@@ -182,7 +182,8 @@ TEST_F(WindowTest, ExitClosesLikeTheCloseButton)
     MainWindow* w = build();
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    w->DataDir = data;
+    w->openFolder(data);
+    waitIdle();
     child<QAction>("actionE_xit")->trigger();
     EXPECT_FALSE(w->isVisible());
     // The close handling ran: the settings hold what the window had.
@@ -197,16 +198,15 @@ TEST_F(WindowTest, ClosingWaitsForRunningJobsAndRemovesTheUndoFile)
     big.ns = 4;
     const QString path = writeSgy("big.sgy", big);
     MainWindow* w = build();
-    w->seisFileName = path;
-    w->OpenSeisFile(1);
+    w->openFile(path);
     waitIdle();
     ASSERT_NE(w->sfile(), nullptr);
-    const QString undo = w->undoFile;
+    const QString undo = probe.undoFile();
     ASSERT_FALSE(fx::writeFile(undo, "undo records").empty());
 
     // A search through every trace and a scan of the folder run at close.
     startLongSearch(w->sfile());
-    w->ChangeDataDir(data, "");
+    w->openFolder(data);
     w->close();
     EXPECT_FALSE(jobsRunning());
     win.reset();
