@@ -1,6 +1,11 @@
 // The main window's form, status bar, progress display, text output, event
 // catchers and closing.
 #include "windowtest.h"
+// The window's generated form, from the application library's build tree
+// (named through a macro so that the test program does not try to generate
+// it again): its initial states are checked on a bare window.
+#define VEMLOR_MAINWINDOW_FORM "vemlorapp_autogen/include/ui_mainwindow.h"
+#include VEMLOR_MAINWINDOW_FORM
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -12,11 +12,6 @@
 
 #include "mainwindow.h"
 #include "windowform.h"
-// The window's generated form, from the application library's build tree
-// (named through a macro so that the test programs do not try to generate
-// it again).
-#define VEMLOR_MAINWINDOW_FORM "vemlorapp_autogen/include/ui_mainwindow.h"
-#include VEMLOR_MAINWINDOW_FORM
 #include "util2.h"
 #include "jobs.h"
 
