@@ -260,17 +260,17 @@ public:
     explicit MainWindowProbe(const MainWindow* w = nullptr) : w(w) {}
 
     // The drawing objects and their parameters (zoom, gains, display mode,
-    // the selected trace, the time step). Their getters are not const, so
-    // these are plain references: tests only read through them.
-    GfxObjSeisSect& sect() const { return const_cast<MainWindow*>(w)->sect; }
-    GfxObjSeisHdrs& hdrs() const { return const_cast<MainWindow*>(w)->hdrs; }
-    GfxObjTAxis& taxis() const { return const_cast<MainWindow*>(w)->taxis; }
-    GfxObjHsrsLab& hlab() const { return const_cast<MainWindow*>(w)->hlab; }
-    GfxSrcFile& src() const { return const_cast<MainWindow*>(w)->src; }
+    // the selected trace, the time step).
+    const GfxObjSeisSect& sect() const { return w->sect; }
+    const GfxObjSeisHdrs& hdrs() const { return w->hdrs; }
+    const GfxObjTAxis& taxis() const { return w->taxis; }
+    const GfxObjHsrsLab& hlab() const { return w->hlab; }
+    const GfxSrcFile& src() const { return w->src; }
     const QList<unsigned int>& colPal() const { return w->colPal; }
-    // Trace i as the section draws it, processed. Reading it fills the trace
-    // cache as drawing does; nothing the window shows changes.
-    Ttr trace(qint64 i) const { return const_cast<GfxSrcFile&>(w->src).Tt(i); }
+    // Trace i as the section draws it, processed, read from the open file as
+    // the section's source reads it. Reading it fills the file's trace cache
+    // as drawing does; nothing the window shows changes.
+    Ttr trace(qint64 i) const { return w->sfile() ? w->sfile()->Tt(i) : Ttr(); }
     const QVector<zdata>& zoomHist() const { return w->zoomHist; }
     double dlyMin() const { return w->dlyMin; }
     double dlyMax() const { return w->dlyMax; }
