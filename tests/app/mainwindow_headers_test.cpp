@@ -267,14 +267,33 @@ TEST_F(HeadersTest, AFileThatCannotBeReadLeavesTheEditorAsItWas)
 TEST_F(HeadersTest, ExportThatCannotBeWrittenIsReported)
 {
     open(fx::Sgy());
-    // A missing folder, and a folder where the file should be.
-    QDir().mkpath(data + "/taken.txt");
-    for (const QString& bad : {data + "/nofolder/hdr.txt", data + "/taken.txt"}) {
-        QStringList boxes = withAnswers({}, [&] { win->exportTxtHdr(bad); });
-        EXPECT_EQ(boxes, QStringList({"Error|Cannot create text file: " + bad + "|1 Discard"}));
+    // The name typed into a folder that does not exist (the dialog starts in
+    // the home folder), then a file where no file can be made even by the
+    // superuser (a folder of sub-folders only, which the dialog lists without
+    // reading any file); between them a folder chosen where the file should
+    // be, which the dialog goes into as into every folder, writing nothing.
+    const QString missing = tmp.path() + "/home/nofolder/hdr.txt";
+    const QString proc = "/proc/sys/vemlor-hdr.txt";
+    const QString taken = data + "/taken.txt";
+    QDir().mkpath(taken);
+    const struct {
+        QStringList answers;
+        QString bad;
+    } cases[] = {{{"nofolder/hdr.txt"}, missing}, {{taken, QString()}, QString()}, {{proc}, proc}};
+    for (const auto& c : cases) {
+        const QStringList boxes = trigger("actionExport_Text_Header_to_File", c.answers);
+        EXPECT_EQ(fileDialogs, QStringList({"Export Text Header to File"}));
+        if (c.bad.isEmpty()) {
+            EXPECT_EQ(boxes, QStringList());
+            continue;
+        }
+        EXPECT_EQ(boxes, QStringList({"Error|Cannot create text file: " + c.bad + "|1 Discard"}))
+            << boxes.join(";").toStdString();
+        EXPECT_FALSE(QFileInfo::exists(c.bad));
     }
-    EXPECT_FALSE(QFile::exists(data + "/nofolder"));
-    EXPECT_TRUE(QFileInfo(data + "/taken.txt").isDir());
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/home/nofolder"));
+    EXPECT_TRUE(QFileInfo(taken).isDir());
+    EXPECT_EQ(QDir(taken).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     EXPECT_EQ(QDir(data).entryList(QDir::Files), QStringList({"h.sgy"}));
 }
 
