@@ -148,7 +148,7 @@ void GfxObjSeis::setWLcolor(unsigned int rgb) { WLcolor = rgb; Update(); }
 void GfxObjSeis::setWFcolor(unsigned int rgb) { WFcolor = rgb; Update(); }
 void GfxObjSeis::setSLcolor(unsigned int rgb) { SLcolor = rgb; Update(); }
 
-void GfxObjSeis::copySettings(GfxObjSeis* other)
+void GfxObjSeis::copySettings(const GfxObjSeis* other)
 {
     if (!other) return;
     SLcolor = other->SLcolor;

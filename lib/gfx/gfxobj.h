@@ -137,7 +137,7 @@ public:
     virtual void setWFcolor(unsigned int rgb);
     virtual void setSLcolor(unsigned int rgb);
     // Copies every setting but the trace width from other.
-    virtual void copySettings(GfxObjSeis* other);
+    virtual void copySettings(const GfxObjSeis* other);
     // Colours of palette indices 0..255; empty is the grey ramp.
     virtual void setPal(QList<unsigned int> colours);
     virtual void setPal();
