@@ -215,6 +215,40 @@ MainWindow::MainWindow(QWidget* parent)
     ui->seisFrame->setLayout(grid);
     ui->seisFrame->setMouseTracking(true);
 
+    // The window's own widgets and dialogs are found by name as the form's
+    // are (by the tests, for one).
+    const std::pair<QObject*, const char*> named[] = {
+        {&dirGrid, "dirGrid"},
+        {&binHdrGrid, "binHdrGrid"},
+        {&trcHdrGrid, "trcHdrGrid"},
+        {&trcDatGrid, "trcDatGrid"},
+        {&hdrListCkGrid, "hdrListCkGrid"},
+        {&hdrListDtGrid, "hdrListDtGrid"},
+        {&hdrElstCkGrid, "hdrElstCkGrid"},
+        {&hdrElstDtGrid, "hdrElstDtGrid"},
+        {&taxisView, "taxisView"},
+        {&hdrsView, "hdrsView"},
+        {&sectView, "sectView"},
+        {&hlabView, "hlabView"},
+        {hdrsScroll, "hdrsScroll"},
+        {taxisScroll, "taxisScroll"},
+        {sectScroll, "sectScroll"},
+        {msgLabel, "msgLabel"},
+        {trcLabel, "trcLabel"},
+        {timeLabel, "timeLabel"},
+        {spareLabel1, "spareLabel1"},
+        {spareLabel2, "spareLabel2"},
+        {spareLabel3, "spareLabel3"},
+        {verLabel, "verLabel"},
+        {progBar, "progBar"},
+        {&procDlg, "procDlg"},
+        {&aboutDlg, "aboutDlg"},
+        {&axisDlg, "axisDlg"},
+        {&hdrDlg, "hdrDlg"},
+        {&saveDlg, "saveDlg"},
+    };
+    for (const auto& [object, name] : named) object->setObjectName(QLatin1String(name));
+
     GetRegInfo();
 
     setWindowTitle(QString(kAppName) + " (" + kDateText + ")");

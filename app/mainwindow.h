@@ -105,234 +105,31 @@ inline const QString kTraceNo = QStringLiteral("Trace#");
 // hold it (code: the field's value format), and what the field takes.
 QString misfitText(const QString& value, const QString& field, const QString& bytes, int code);
 
+class MainWindowProbe;
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
+    // The tests' read-only view of what no widget shows.
+    friend class MainWindowProbe;
 
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // ---- members, in construction order
-    Ui::MainWindow* ui;
-    int exprCol;
-    QProgressBar* progBar;
-    QLabel* msgLabel;
-    QLabel* trcLabel;
-    QLabel* timeLabel;
-    QLabel* spareLabel1;
-    QLabel* spareLabel2;
-    QLabel* spareLabel3;
-    QLabel* verLabel;
-    ProcParmDialog procDlg;
-    AboutDialog aboutDlg;
-    AxisDialog axisDlg;
-    EditHdrDialog hdrDlg;
-    SaveAsDialog saveDlg;
-    DirList dirList;
-    QVector<zdata> zoomHist;
-    QList<unsigned int> colPal;
-    QString selName;
-    QString undoFile;
-    double F1, F2, F3, F4;
-    double AgcW;
-    double dlyMin, dlyMax;
-    bool filling;
-    double zoomXAtPress, zoomYAtPress, gainAtPress;
-    GfxView taxisView;
-    GfxView hdrsView;
-    GfxView sectView;
-    GfxView hlabView;
-    MyScrollArea* hdrsScroll;
-    MyScrollArea* taxisScroll;
-    MyScrollArea* sectScroll;
-    GfxSrcFile src;
-    GfxObjSeisSect sect;
-    GfxObjSeisHdrs hdrs;
-    GfxObjTAxis taxis;
-    GfxObjHsrsLab hlab;
-    MyStringTable dirGrid;
-    MyStringTable binHdrGrid;
-    MyStringTable trcHdrGrid;
-    MyStringTable trcDatGrid;
-    std::vector<float> trcDatSmp;  // the selected trace as the Data page shows it
-    double trcDatSi = 0;
-    // The trace length and interval the Data page's Index and Time columns
-    // were last sized for.
-    struct {
-        int ns = -1;
-        double si = -1;
-    } trcDatFit;
-    MyStringTable hdrListCkGrid;
-    MyHugeTable hdrListDtGrid;
-    MyStringTable hdrElstCkGrid;
-    MyHugeTable hdrElstDtGrid;
-    CkListSet hdrsElstSet;
-    CkListSet hdrsTabSet;
-    CkListSet hdrsAxSet;
-    QString TxtHdrDir;
-    QString txtHdrFile;
-    QString SaveDir;
-    QString DataDir;
-    QString seisFileName;
-    QMap<QString, SeisTrExpr> exprMap;
-    QMap<QString, SeisTrExpr> appliedMap;
-
-    // The current run of each kind of job: the directory scan, the delay
-    // scan (busy while the display waits for its range), the trace search
-    // and the header rewrite or its undo (busy until it ends).
-    JobRun dirRun;
-    JobRun dlyRun;
-    JobRun findRun;
-    JobRun expuRun;
-    // Whether a header rewrite or its undo runs; Update then stops it.
-    const bool& exprBusy = expuRun.busyRef();
-
-    // ---- shell
-    void ShowProgress(QString mess, int pers);
-    // The message label shows the progress of the running directory listing.
-    bool listingShown = false;
-    void xprint(QPlainTextEdit* edit, QString text);
-    int xprintf(QPlainTextEdit* edit, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-
-    // ---- settings
-    void GetRegInfo();
-    void SaveRegInfo();
-
-    // ---- file opening and summary
-    // layout: as recognition found it (the listing's row, Open File's
-    // answer), handed on to the file so that it is not recognised again;
-    // null to let the file recognise itself.
-    int OpenSeisFile(int kind, const SeisLayout* layout = nullptr);
-    // Stops and waits for the jobs of the open file, deletes its undo file
-    // and the file object; afterwards no file is open.
-    void closeSeisFile();
-    void Clear();
     // The open file, or null.
     SeisFile* sfile() const { return src.sfile; }
-    // Text header of file f in display form (40 lines, each ended by "\n");
-    // "" for null.
-    static QString txtHdrDisplay(const SeisFile* f);
 
-    // ---- directory browser
-    void ChangeDataDir(QString dir, QString selName);
-    void FillDirGrid(DirList dlist);
-
-    // ---- text and binary header editors
-    void checkTxtHdrChange();
-    void loadTxtHdr();
-    void exportTxtHdr(QString path);
-    void FillBinHdrGrid();
-    int checkBinHdrChange();
-    // The editors hold what the program wrote into them for the open file;
-    // false after Clear until a file is shown again.
-    bool hdrsShown = false;
-    // A file opened through the menu, whose row the next listing makes
-    // current without opening it again.
-    QString keepOpen;
-    // The variable-density display restored from the settings uses the grey
-    // ramp (FillControls then checks Gray, else Color).
-    bool greyDisplay = false;
-
-    // ---- section display control
-    int InitSeisView();
-    void ArrangeSections();
-    void FillEdits();
-    // The scale edits wide enough to show a six-digit scale whole.
-    void fitScaleEdits();
-    // A pane of the splitter (the Seismic page, the headers) at least as
-    // wide as its contents need.
-    void fitPane(QWidget* pane);
-    void FillControls();
-    void SetZoom(double zx, double zy, int h, int v, bool push);
-    void SetZoomC(double zx, double zy, int xc, int yc);
-    void GetZoom(double& zx, double& zy, int& h, int& v);
-    int allSectWidth();
-    int ScanDelay();
-
-    // ---- processing hook and trace selection
-    void ResetSrc();
-    void SelectTrace(int idx);
+    // Opens the seismic file at path, its kind recognised by its content as
+    // the directory list recognises it.
+    int openFile(const QString& path);
+    // Lists dir as choosing it in the folder dialog does.
+    void openFolder(const QString& dir);
+    // The section as the window draws it.
+    const GfxObjSeisSect& section() const { return sect; }
     // The Data page's texts: the time in ms of sample row at interval si (s),
     // and a sample's value.
     static QString trcDatTime(int row, double si);
     static QString trcDatSample(double x);
-    // Index and Time as wide as their texts for ns samples at si need.
-    void fitTrcDatColumns(int ns, double si);
-
-    // ---- section display and processing: helpers and state
-    // Wiggle gain and colour gain together.
-    void setGain(double g);
-    // The processing switches and numbers as execProc reads them, from
-    // whatever thread fills the trace cache. The GUI thread writes them
-    // (StoreProcSettings) whenever a switch or a number changes; execProc
-    // takes a copy under procMutex and never looks at a widget. The values
-    // here are also a first run's.
-    struct ProcSettings {
-        bool filt = false, agc = false, norm = true;
-        double f1 = 10, f2 = 20, f3 = 500, f4 = 1000, agcW = 1000;
-    };
-    void StoreProcSettings();
-    ProcSettings LoadProcSettings() const;
-    mutable std::mutex procMutex;
-    ProcSettings procCopy;
-
-    // ---- trace header view and search
-    void FillHdrListGrids();
-    void SetHdrDatList();
-    void SetSearchControls(bool idle);
-    // The search chooser and the Edit row's label wide enough to show the
-    // longest built-in name whole.
-    void fitSearchChooser();
-    void FindTrace(QString dir);
-    void SaveSval();
-
-    // ---- trace header change
-    void FillHdrElstGrids();
-    void SetHdrDatElst();
-    void ClrUndoE();
-    void setEnabledAllBtns(QWidget* w, bool on);
-    void SetTrEdCurVal();
-
-    // ---- trace header view and change: helpers and state
-    // The stored header of trace r for cell c of a value grid. The cells of
-    // a row arrive left to right while the grid paints, so one header-only
-    // read serves the whole row; a column at or left of the last one asked
-    // starts a new pass and reads again. Null when the header cannot be read.
-    const unsigned char* rowHeader(const MyHugeTable* grid, SeisFile* f, qint64 r, int c);
-    void forgetRowHeader();
-    // The width a value column of the header grids is given at least.
-    static constexpr int kValueColWidth = 60;
-    // Widens every step-th column of grid from 1 on to the widest text that
-    // text gives for the first rows it shows (at least kValueColWidth).
-    void fitValueColumns(MyHugeTable& grid, int step, void (MainWindow::*text)(qint64, int, QString&));
-    struct RowHeader {
-        const MyHugeTable* grid = nullptr;
-        SeisFile* file = nullptr;
-        qint64 row = -1;
-        int col = -1;
-        QByteArray bytes;
-    } rowHdr;
-    // Locks (or frees) everything that could replace the file, change its
-    // headers or the header definitions while a rewrite or undo runs.
-    void lockForRewrite(bool lock);
-    void startExprJob(SeisFile* f, const QMap<QString, SeisTrExpr>& map, int mode);
-    QMap<QString, SeisTrExpr> runMap;  // what the running update applies
-    int expuMode = ChangeThExprWorker::Update;
-    // Chooses the Change-grid pair whose either column is col (none for 0).
-    void choosePair(int col);
-    // The result of the expression of column c (an expression column of
-    // hdrElstDtGrid) for trace r; false when there is none.
-    bool exprResult(qint64 r, int c, double& x);
-    // Chooser rows from the current definitions: row r for definition r + 1,
-    // checked when its name is in names.
-    static void fillChooser(MyStringTable& grid, const TrHdrDefList& defs, const CkList& names);
-    // Definition indexes of the checked chooser rows that the file has.
-    static QList<int> checkedDefs(const MyStringTable& grid, SeisFile* f);
-    // Starts w on a thread of its own as the current run of its kind: the
-    // common start of every job of the window. The run before is stopped and
-    // superseded; w's progress goes to x_progr, its end to fin and the stop
-    // signal to its stop(). Result signals are connected by the caller before.
-    void startJob(JobRun& run, Worker* w, void (MainWindow::*stopSignal)(), void (MainWindow::*fin)(QString));
 
 signals:
     void stop_dirs();
@@ -340,9 +137,12 @@ signals:
     void stop_expu();
     void stop_dlys();
 
-public slots:
-    // ---- shell
+protected:
+    // Stops the jobs and saves the settings before the window goes.
     void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    // ---- shell
     void x_progr(int pers, QString mess);
     void x_fin(QString mess);
     void on_InfoTab_currentChanged(int index);
@@ -467,6 +267,221 @@ public slots:
     void on_btnLastTr_2_clicked();
     void on_cbEnval_editTextChanged(QString text);
     void on_btnUpdTrh_clicked();
+
+private:
+    // ---- members, in construction order
+    Ui::MainWindow* ui;
+    int exprCol;
+    QProgressBar* progBar;
+    QLabel* msgLabel;
+    QLabel* trcLabel;
+    QLabel* timeLabel;
+    QLabel* spareLabel1;
+    QLabel* spareLabel2;
+    QLabel* spareLabel3;
+    QLabel* verLabel;
+    ProcParmDialog procDlg;
+    AboutDialog aboutDlg;
+    AxisDialog axisDlg;
+    EditHdrDialog hdrDlg;
+    SaveAsDialog saveDlg;
+    DirList dirList;
+    QVector<zdata> zoomHist;
+    QList<unsigned int> colPal;
+    QString selName;
+    QString undoFile;
+    double F1, F2, F3, F4;
+    double AgcW;
+    double dlyMin, dlyMax;
+    bool filling;
+    double zoomXAtPress, zoomYAtPress, gainAtPress;
+    GfxView taxisView;
+    GfxView hdrsView;
+    GfxView sectView;
+    GfxView hlabView;
+    MyScrollArea* hdrsScroll;
+    MyScrollArea* taxisScroll;
+    MyScrollArea* sectScroll;
+    GfxSrcFile src;
+    GfxObjSeisSect sect;
+    GfxObjSeisHdrs hdrs;
+    GfxObjTAxis taxis;
+    GfxObjHsrsLab hlab;
+    MyStringTable dirGrid;
+    MyStringTable binHdrGrid;
+    MyStringTable trcHdrGrid;
+    MyStringTable trcDatGrid;
+    std::vector<float> trcDatSmp;  // the selected trace as the Data page shows it
+    double trcDatSi = 0;
+    // The trace length and interval the Data page's Index and Time columns
+    // were last sized for.
+    struct {
+        int ns = -1;
+        double si = -1;
+    } trcDatFit;
+    MyStringTable hdrListCkGrid;
+    MyHugeTable hdrListDtGrid;
+    MyStringTable hdrElstCkGrid;
+    MyHugeTable hdrElstDtGrid;
+    CkListSet hdrsElstSet;
+    CkListSet hdrsTabSet;
+    CkListSet hdrsAxSet;
+    QString TxtHdrDir;
+    QString txtHdrFile;
+    QString SaveDir;
+    QString DataDir;
+    QString seisFileName;
+    QMap<QString, SeisTrExpr> exprMap;
+    QMap<QString, SeisTrExpr> appliedMap;
+
+    // The current run of each kind of job: the directory scan, the delay
+    // scan (busy while the display waits for its range), the trace search
+    // and the header rewrite or its undo (busy until it ends).
+    JobRun dirRun;
+    JobRun dlyRun;
+    JobRun findRun;
+    JobRun expuRun;
+
+    // ---- shell
+    void ShowProgress(QString mess, int pers);
+    // The message label shows the progress of the running directory listing.
+    bool listingShown = false;
+    void xprint(QPlainTextEdit* edit, QString text);
+    int xprintf(QPlainTextEdit* edit, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+    // ---- settings
+    void GetRegInfo();
+    void SaveRegInfo();
+
+    // ---- file opening and summary
+    // layout: as recognition found it (the listing's row, Open File's
+    // answer), handed on to the file so that it is not recognised again;
+    // null to let the file recognise itself.
+    int OpenSeisFile(int kind, const SeisLayout* layout = nullptr);
+    // Stops and waits for the jobs of the open file, deletes its undo file
+    // and the file object; afterwards no file is open.
+    void closeSeisFile();
+    void Clear();
+    // Text header of file f in display form (40 lines, each ended by "\n");
+    // "" for null.
+    static QString txtHdrDisplay(const SeisFile* f);
+
+    // ---- directory browser
+    void ChangeDataDir(QString dir, QString selName);
+    void FillDirGrid(DirList dlist);
+
+    // ---- text and binary header editors
+    void checkTxtHdrChange();
+    void loadTxtHdr();
+    void exportTxtHdr(QString path);
+    void FillBinHdrGrid();
+    int checkBinHdrChange();
+    // The editors hold what the program wrote into them for the open file;
+    // false after Clear until a file is shown again.
+    bool hdrsShown = false;
+    // A file opened through the menu, whose row the next listing makes
+    // current without opening it again.
+    QString keepOpen;
+    // The variable-density display restored from the settings uses the grey
+    // ramp (FillControls then checks Gray, else Color).
+    bool greyDisplay = false;
+
+    // ---- section display control
+    int InitSeisView();
+    void ArrangeSections();
+    void FillEdits();
+    // The scale edits wide enough to show a six-digit scale whole.
+    void fitScaleEdits();
+    // A pane of the splitter (the Seismic page, the headers) at least as
+    // wide as its contents need.
+    void fitPane(QWidget* pane);
+    void FillControls();
+    void SetZoom(double zx, double zy, int h, int v, bool push);
+    void SetZoomC(double zx, double zy, int xc, int yc);
+    void GetZoom(double& zx, double& zy, int& h, int& v);
+    int allSectWidth();
+    int ScanDelay();
+
+    // ---- processing hook and trace selection
+    void ResetSrc();
+    void SelectTrace(int idx);
+    // Index and Time as wide as their texts for ns samples at si need.
+    void fitTrcDatColumns(int ns, double si);
+
+    // ---- section display and processing: helpers and state
+    // Wiggle gain and colour gain together.
+    void setGain(double g);
+    // The processing switches and numbers as execProc reads them, from
+    // whatever thread fills the trace cache. The GUI thread writes them
+    // (StoreProcSettings) whenever a switch or a number changes; execProc
+    // takes a copy under procMutex and never looks at a widget. The values
+    // here are also a first run's.
+    struct ProcSettings {
+        bool filt = false, agc = false, norm = true;
+        double f1 = 10, f2 = 20, f3 = 500, f4 = 1000, agcW = 1000;
+    };
+    void StoreProcSettings();
+    ProcSettings LoadProcSettings() const;
+    mutable std::mutex procMutex;
+    ProcSettings procCopy;
+
+    // ---- trace header view and search
+    void FillHdrListGrids();
+    void SetHdrDatList();
+    void SetSearchControls(bool idle);
+    // The search chooser and the Edit row's label wide enough to show the
+    // longest built-in name whole.
+    void fitSearchChooser();
+    void FindTrace(QString dir);
+    void SaveSval();
+
+    // ---- trace header change
+    void FillHdrElstGrids();
+    void SetHdrDatElst();
+    void ClrUndoE();
+    void setEnabledAllBtns(QWidget* w, bool on);
+    void SetTrEdCurVal();
+
+    // ---- trace header view and change: helpers and state
+    // The stored header of trace r for cell c of a value grid. The cells of
+    // a row arrive left to right while the grid paints, so one header-only
+    // read serves the whole row; a column at or left of the last one asked
+    // starts a new pass and reads again. Null when the header cannot be read.
+    const unsigned char* rowHeader(const MyHugeTable* grid, SeisFile* f, qint64 r, int c);
+    void forgetRowHeader();
+    // The width a value column of the header grids is given at least.
+    static constexpr int kValueColWidth = 60;
+    // Widens every step-th column of grid from 1 on to the widest text that
+    // text gives for the first rows it shows (at least kValueColWidth).
+    void fitValueColumns(MyHugeTable& grid, int step, void (MainWindow::*text)(qint64, int, QString&));
+    struct RowHeader {
+        const MyHugeTable* grid = nullptr;
+        SeisFile* file = nullptr;
+        qint64 row = -1;
+        int col = -1;
+        QByteArray bytes;
+    } rowHdr;
+    // Locks (or frees) everything that could replace the file, change its
+    // headers or the header definitions while a rewrite or undo runs.
+    void lockForRewrite(bool lock);
+    void startExprJob(SeisFile* f, const QMap<QString, SeisTrExpr>& map, int mode);
+    QMap<QString, SeisTrExpr> runMap;  // what the running update applies
+    int expuMode = ChangeThExprWorker::Update;
+    // Chooses the Change-grid pair whose either column is col (none for 0).
+    void choosePair(int col);
+    // The result of the expression of column c (an expression column of
+    // hdrElstDtGrid) for trace r; false when there is none.
+    bool exprResult(qint64 r, int c, double& x);
+    // Chooser rows from the current definitions: row r for definition r + 1,
+    // checked when its name is in names.
+    static void fillChooser(MyStringTable& grid, const TrHdrDefList& defs, const CkList& names);
+    // Definition indexes of the checked chooser rows that the file has.
+    static QList<int> checkedDefs(const MyStringTable& grid, SeisFile* f);
+    // Starts w on a thread of its own as the current run of its kind: the
+    // common start of every job of the window. The run before is stopped and
+    // superseded; w's progress goes to x_progr, its end to fin and the stop
+    // signal to its stop(). Result signals are connected by the caller before.
+    void startJob(JobRun& run, Worker* w, void (MainWindow::*stopSignal)(), void (MainWindow::*fin)(QString));
 };
 
 #endif

@@ -139,3 +139,5 @@ void MainWindow::on_refreshBtn_pressed()
     if (row < 0 || row >= dirGrid.RowCount()) return;
     ChangeDataDir(DataDir, dirGrid.Cell(row, 0));
 }
+
+void MainWindow::openFolder(const QString& dir) { ChangeDataDir(dir, QString()); }

@@ -225,3 +225,9 @@ void MainWindow::Clear()
     checkTxtHdrChange();
     checkBinHdrChange();
 }
+
+int MainWindow::openFile(const QString& path)
+{
+    seisFileName = path;
+    return OpenSeisFile(open_kind(QFile::encodeName(path).constData()));
+}

@@ -132,8 +132,6 @@ public:
     // no longer holds for it.
     void settle() { busyFlag = false; }
     bool busy() const { return busyFlag; }
-    // The busy flag itself, for a reader that wants it as a plain bool.
-    const bool& busyRef() const { return busyFlag; }
 
     // Whether a signal from sender belongs to the current run.
     bool owns(const QObject* sender) const;

@@ -9,10 +9,6 @@
 // table serves its samples, times and indices, first and last row, as
 // Trace > Data shows them.
 #include "mainwindow.h"
-// The window's generated form, from the application library's build tree
-// (named through a macro so that this program does not generate it again).
-#define VEMLOR_MAINWINDOW_FORM "vemlorapp_autogen/include/ui_mainwindow.h"
-#include VEMLOR_MAINWINDOW_FORM
 
 #include "../tests/seis/seisfixture.h"
 #include "benchcolour.h"
@@ -75,36 +71,45 @@ struct Scene {
         win->resize(1282, 702);
         win->show();
         settle();
-        return true;
+        view = win->findChild<GfxView*>("sectView");
+        grid = win->findChild<MyStringTable*>("trcDatGrid");
+        infoTab = win->findChild<QTabWidget*>("InfoTab");
+        tracePg = win->findChild<QTabWidget*>("TracePg");
+        return view && grid && infoTab && tracePg;
     }
+
+    // The window's widgets this benchmark uses, found by their object names.
+    GfxView* view = nullptr;
+    MyStringTable* grid = nullptr;
+    QTabWidget* infoTab = nullptr;
+    QTabWidget* tracePg = nullptr;
 
     // Opens the file of ns samples anew: no trace selected, the Data page
     // empty.
     bool reopen(int ns)
     {
-        win->seisFileName = path(ns);
-        win->OpenSeisFile(1);
+        win->openFile(path(ns));
         open = path(ns);
         settle();
-        return win->src.sfile && win->src.sfile->Ns() == ns && win->trcDatGrid.RowCount() == 0;
+        return win->sfile() && win->sfile()->Ns() == ns && grid->RowCount() == 0;
     }
 
     // The file of ns samples open, the Data page shown or not.
     bool prepare(int ns, bool shown)
     {
         if (open != path(ns) && !reopen(ns)) return false;
-        win->ui->InfoTab->setCurrentIndex(shown ? 2 : 0);
-        win->ui->TracePg->setCurrentIndex(shown ? 1 : 0);
+        infoTab->setCurrentIndex(shown ? 2 : 0);
+        tracePg->setCurrentIndex(shown ? 1 : 0);
         settle();
-        return win->src.sfile && win->src.sfile->Ns() == ns && win->trcDatGrid.isVisible() == shown;
+        return win->sfile() && win->sfile()->Ns() == ns && grid->isVisible() == shown;
     }
 
     // A press on the section view over trace i, as the toolkit delivers it.
     void click(int i)
     {
-        QWidget* v = &win->sectView;
-        GfxObjSeisSect& s = win->sect;
-        const double scale = win->sectView.pxmmX * win->sectView.zoomX;
+        QWidget* v = view;
+        const GfxObjSeisSect& s = win->section();
+        const double scale = view->pxmmX * view->zoomX;
         const QPointF p(Round(((i - s.X1()) * s.sx() * s.Xs() + s.Xo()) * scale), 30);
         for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
             QMouseEvent e(type, p, v->mapToGlobal(p), Qt::LeftButton,
@@ -118,11 +123,11 @@ struct Scene {
     // the table's model as its view reads them.
     bool selected(int i)
     {
-        SeisFile* f = win->src.sfile;
+        SeisFile* f = win->sfile();
         const float* s = f ? f->Rs(i) : nullptr;
         const int ns = f ? f->Ns() : 0;
-        MyStringTable& g = win->trcDatGrid;
-        if (!s || win->sect.selTrace != i || g.RowCount() != ns) return false;
+        MyStringTable& g = *grid;
+        if (!s || win->section().selTrace != i || g.RowCount() != ns) return false;
         const QAbstractItemModel* m = g.QTableView::model();
         auto shows = [m](int r, int c) { return m->data(m->index(r, c)).toString(); };
         for (int r : {0, ns - 1})

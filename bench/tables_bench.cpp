@@ -6,6 +6,7 @@
 // (aim: ratio <= 2). The big files are sparse: only the headers the paints
 // show are written. Every painted cell is checked against the values the
 // files were generated with.
+#include "jobs.h"
 #include "mainwindow.h"
 
 #include <benchmark/benchmark.h>
@@ -129,18 +130,25 @@ void BM_ValueTable(benchmark::State& state)
     w.findChild<QCheckBox*>("ckFilt")->setChecked(false);
     w.findChild<QCheckBox*>("ckAgc")->setChecked(false);
     w.findChild<QCheckBox*>("ckNorm")->setChecked(norm);
-    w.seisFileName = f.path;
-    w.OpenSeisFile(1);
+    // The listing of the start folder first: arriving after the open, it
+    // would make a folder row current, which closes the file.
+    for (int i = 0; i < 2000 && jobsRunning(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    QApplication::processEvents();
+    w.openFile(f.path);
     SeisFile* sf = w.sfile();
-    if (!sf || sf->Nt() != nt) {
+    auto* chooser = w.findChild<MyStringTable*>("hdrListCkGrid");
+    auto* values = w.findChild<MyHugeTable*>("hdrListDtGrid");
+    if (!sf || sf->Nt() != nt || !chooser || !values) {
         state.SkipWithError("the window did not open the test file");
         return;
     }
+    // The ten fields ticked; the chooser reports a tick as a click on its
+    // box does.
     for (int k = 0; k < 10; ++k)
-        w.hdrListCkGrid.setCheck(sf->ThIdx(kFieldName[k]) - 1, 0, Qt::Checked);
-    w.SetHdrDatList();
+        chooser->setCheck(sf->ThIdx(kFieldName[k]) - 1, 0, Qt::Checked);
+    emit chooser->rowEvent(sf->ThIdx(kFieldName[9]) - 1, RowChecked);
     QApplication::processEvents();
-    MyHugeTable& grid = w.hdrListDtGrid;
+    MyHugeTable& grid = *values;
 
     // Cells painted in a checking pass, compared with the generated values.
     bool recording = false;

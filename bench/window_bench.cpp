@@ -9,10 +9,6 @@
 // is the floor the window adds to. The images of both sides are compared
 // pixel by pixel before the timing.
 #include "mainwindow.h"
-// The window's generated form, from the application library's build tree
-// (named through a macro so that this program does not generate it again).
-#define VEMLOR_MAINWINDOW_FORM "vemlorapp_autogen/include/ui_mainwindow.h"
-#include VEMLOR_MAINWINDOW_FORM
 
 #include "benchcolour.h"
 #include "gfx.h"
@@ -109,12 +105,18 @@ struct Scene {
     Gfx canvas;
     bool ok = false;
 
-    SeisFile* file() { return win->src.sfile; }
-    QRect visible() { return win->sectView.visibleRegion().boundingRect(); }
+    // The window's section view, its scroll area and the buttons used, found
+    // by their object names.
+    GfxView* view = nullptr;
+    MyScrollArea* scroll = nullptr;
+
+    SeisFile* file() { return win->sfile(); }
+    QRect visible() { return view->visibleRegion().boundingRect(); }
+    QPushButton* button(const char* name) { return win->findChild<QPushButton*>(name); }
 
     void repaint()
     {
-        win->sectView.repaint();
+        view->repaint();
         QCoreApplication::processEvents();
     }
 
@@ -123,7 +125,7 @@ struct Scene {
     void drawAlone() { drawAlone(visible()); }
     void drawAlone(QRect r)
     {
-        GfxObjSeisSect& w = win->sect;
+        const GfxObjSeisSect& w = win->section();
         canvas.SetViewPort(nullptr, &r);
         sect.gfx = &canvas;
         sect.canvasLeft = canvas.OriginX();
@@ -132,7 +134,7 @@ struct Scene {
         sect.canvasHeight = canvas.Height();
         sect.canvasRight = sect.canvasLeft + sect.canvasWidth;
         sect.canvasBottom = sect.canvasTop + sect.canvasHeight;
-        const double sx = win->sectView.pxmmX * win->sectView.zoomX, sy = win->sectView.pxmmY * win->sectView.zoomY;
+        const double sx = view->pxmmX * view->zoomX, sy = view->pxmmY * view->zoomY;
         if (sect.pxScaleX != sx || sect.pxScaleY != sy || sect.X1() != w.X1() || sect.X2() != w.X2()) {
             sect.setXo(w.Xo());
             sect.setYo(w.Yo());
@@ -158,7 +160,7 @@ struct Scene {
     bool same()
     {
         repaint();
-        const QImage shown = win->sectView.canvas()->Image().copy();
+        const QImage shown = view->canvas()->Image().copy();
         drawAlone();
         const QImage alone = canvas.Image();
         return shown.size() == alone.size() && shown == alone;
@@ -178,20 +180,26 @@ struct Scene {
         win->resize(1920, 1080);
         win->show();
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-        win->seisFileName = path;
-        win->OpenSeisFile(1);
-        if (!win->ui->ckWiggle->isChecked()) win->ui->ckWiggle->click();
-        if (!win->ui->ckColor->isChecked()) win->ui->ckColor->click();
-        if (!win->ui->ckNorm->isChecked()) win->ui->ckNorm->click();
+        view = win->findChild<GfxView*>("sectView");
+        scroll = win->findChild<MyScrollArea*>("sectScroll");
+        QPushButton* zoomAll = button("zoomVallBtn");
+        QPushButton* zoomIn = button("zoomInBtn");
+        if (!view || !scroll || !zoomAll || !zoomIn || !button("zoomOutBtn")) {
+            std::fprintf(stderr, "the window has not the widgets this benchmark uses\n");
+            return;
+        }
+        win->openFile(path);
+        for (const char* name : {"ckWiggle", "ckColor", "ckNorm"})
+            if (auto* box = win->findChild<QCheckBox*>(name); box && !box->isChecked()) box->click();
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
         // The section a little taller than its scroll area, so that both
         // scroll bars stay in every zoom step of the run.
-        win->ui->zoomVallBtn->click();
-        win->ui->zoomInBtn->click();
+        zoomAll->click();
+        zoomIn->click();
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
         src.setSfile(file());
         sect.setSrc(&src);
-        ok = file() && file()->Nt() == kTraces && win->sect.DispWig() && win->sect.DispCol();
+        ok = file() && file()->Nt() == kTraces && win->section().DispWig() && win->section().DispCol();
         const QRect r = visible();
         std::fprintf(stderr, "window 1920x1080, section shows %d x %d pixels, %d traces open\n", r.width(),
                      r.height(), file() ? file()->Nt() : 0);
@@ -226,22 +234,22 @@ void BM_AloneDraw(benchmark::State& state, bool cached)
 void BM_WindowZoom(benchmark::State& state)
 {
     Scene& s = *scene;
-    s.win->ui->zoomInBtn->click();
+    s.button("zoomInBtn")->click();
     agree["zoom step"] = s.same();
-    s.win->ui->zoomOutBtn->click();
+    s.button("zoomOutBtn")->click();
     bool in = true;
     for (auto _ : state) {
-        (in ? s.win->ui->zoomInBtn : s.win->ui->zoomOutBtn)->click();
+        s.button(in ? "zoomInBtn" : "zoomOutBtn")->click();
         in = !in;
         s.repaint();
     }
-    if (!in) s.win->ui->zoomOutBtn->click();
+    if (!in) s.button("zoomOutBtn")->click();
 }
 
 void BM_AloneZoom(benchmark::State& state)
 {
     Scene& s = *scene;
-    GfxView& v = s.win->sectView;
+    GfxView& v = *s.view;
     const double zx = v.zoomX, zy = v.zoomY;
     bool in = true;
     for (auto _ : state) {
@@ -261,8 +269,8 @@ void BM_AloneZoom(benchmark::State& state)
 void BM_WindowScroll(benchmark::State& state)
 {
     Scene& s = *scene;
-    QScrollBar* bar = s.win->sectScroll->horizontalScrollBar();
-    const int screen = s.win->sectScroll->viewport()->width();
+    QScrollBar* bar = s.scroll->horizontalScrollBar();
+    const int screen = s.scroll->viewport()->width();
     const int h0 = bar->value();
     bar->setValue(h0 + screen);
     agree["scroll"] = s.same();
@@ -280,8 +288,8 @@ void BM_WindowScroll(benchmark::State& state)
 void BM_AloneScroll(benchmark::State& state)
 {
     Scene& s = *scene;
-    QScrollBar* bar = s.win->sectScroll->horizontalScrollBar();
-    const int screen = s.win->sectScroll->viewport()->width();
+    QScrollBar* bar = s.scroll->horizontalScrollBar();
+    const int screen = s.scroll->viewport()->width();
     const int h0 = bar->value();
     // The canvas rect of each screen, taken from the window itself.
     bar->setValue(h0 + screen);

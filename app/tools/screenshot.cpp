@@ -67,18 +67,20 @@ int main(int argc, char** argv)
     if (!waitFor([&] { return w.isVisible() && !jobsRunning(); }, 20000)) return fail("the window did not come up");
 
     // What the folder dialog does once the user has chosen a folder.
-    w.ChangeDataDir(dir, QString());
+    w.openFolder(dir);
+    auto* dirGrid = w.findChild<MyStringTable*>(QStringLiteral("dirGrid"));
+    if (!dirGrid) return fail("the directory list is missing");
     int row = -1;
     waitFor(
         [&] {
-            for (int r = 0; r < w.dirGrid.RowCount(); ++r)
-                if (w.dirGrid.Cell(r, 0) == QLatin1String("small.sgy")) row = r;
+            for (int r = 0; r < dirGrid->RowCount(); ++r)
+                if (dirGrid->Cell(r, 0) == QLatin1String("small.sgy")) row = r;
             return row >= 0 && !jobsRunning();
         },
         20000);
     if (row < 0) return fail("small.sgy is not listed in the data folder");
     // Choosing its row opens it, as a click does.
-    w.dirGrid.setCurCell(row, 0);
+    dirGrid->setCurCell(row, 0);
     if (!waitFor([&] { return w.sfile() && !jobsRunning(); }, 20000)) return fail("small.sgy did not open");
 
     auto* wiggle = w.findChild<QCheckBox*>(QStringLiteral("ckWiggle"));

@@ -22,14 +22,14 @@ void GfxObj::setXs(double v) { mXs = v; Preset(); }
 void GfxObj::setY1(double v) { mY1 = v; Preset(); }
 void GfxObj::setY2(double v) { mY2 = v; Preset(); }
 void GfxObj::setYs(double v) { mYs = v; Preset(); }
-double GfxObj::Xo() { return mXo; }
-double GfxObj::Yo() { return mYo; }
-double GfxObj::X1() { return mX1; }
-double GfxObj::X2() { return mX2; }
-double GfxObj::Xs() { return mXs; }
-double GfxObj::Y1() { return mY1; }
-double GfxObj::Y2() { return mY2; }
-double GfxObj::Ys() { return mYs; }
+double GfxObj::Xo() const { return mXo; }
+double GfxObj::Yo() const { return mYo; }
+double GfxObj::X1() const { return mX1; }
+double GfxObj::X2() const { return mX2; }
+double GfxObj::Xs() const { return mXs; }
+double GfxObj::Y1() const { return mY1; }
+double GfxObj::Y2() const { return mY2; }
+double GfxObj::Ys() const { return mYs; }
 
 void GfxObj::Update()
 {
@@ -135,20 +135,20 @@ GfxObjSeis::GfxObjSeis(QObject* parent) : GfxObj(parent) {}
 
 void GfxObjSeis::setTw(double v) { Tw = v; Update(); }
 void GfxObjSeis::setGc(double v) { gc = v * 128.0; Update(); }
-double GfxObjSeis::Gc() { return gc / 128.0; }
-double GfxObjSeis::Gw() { return gw; }
+double GfxObjSeis::Gc() const { return gc / 128.0; }
+double GfxObjSeis::Gw() const { return gw; }
 void GfxObjSeis::setGw(double v) { gw = v; Update(); }
 void GfxObjSeis::setDispWig(bool on) { dispWig = on; Update(); }
-bool GfxObjSeis::DispWig() { return dispWig; }
+bool GfxObjSeis::DispWig() const { return dispWig; }
 void GfxObjSeis::setDispCol(bool on) { dispCol = on; Update(); }
-bool GfxObjSeis::DispCol() { return dispCol; }
+bool GfxObjSeis::DispCol() const { return dispCol; }
 void GfxObjSeis::setWFill(int mode) { wFill = mode; Update(); }
-int GfxObjSeis::WFill() { return wFill; }
+int GfxObjSeis::WFill() const { return wFill; }
 void GfxObjSeis::setWLcolor(unsigned int rgb) { WLcolor = rgb; Update(); }
 void GfxObjSeis::setWFcolor(unsigned int rgb) { WFcolor = rgb; Update(); }
 void GfxObjSeis::setSLcolor(unsigned int rgb) { SLcolor = rgb; Update(); }
 
-void GfxObjSeis::copySettings(GfxObjSeis* other)
+void GfxObjSeis::copySettings(const GfxObjSeis* other)
 {
     if (!other) return;
     SLcolor = other->SLcolor;

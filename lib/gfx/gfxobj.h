@@ -39,14 +39,14 @@ public:
     virtual void setY1(double v);
     virtual void setY2(double v);
     virtual void setYs(double v);
-    virtual double Xo();
-    virtual double Yo();
-    virtual double X1();
-    virtual double X2();
-    virtual double Xs();
-    virtual double Y1();
-    virtual double Y2();
-    virtual double Ys();
+    virtual double Xo() const;
+    virtual double Yo() const;
+    virtual double X1() const;
+    virtual double X2() const;
+    virtual double Xs() const;
+    virtual double Y1() const;
+    virtual double Y2() const;
+    virtual double Ys() const;
     // Repaints the linked view without a rebuild (settings that only change
     // the look).
     virtual void Update();
@@ -124,20 +124,20 @@ public:
     // Setters store the value and repaint (no rebuild).
     virtual void setTw(double v);
     virtual void setGc(double v);  // stored as v * 128 palette steps
-    virtual double Gc();
-    virtual double Gw();
+    virtual double Gc() const;
+    virtual double Gw() const;
     virtual void setGw(double v);
     virtual void setDispWig(bool on);
-    virtual bool DispWig();
+    virtual bool DispWig() const;
     virtual void setDispCol(bool on);
-    virtual bool DispCol();
+    virtual bool DispCol() const;
     virtual void setWFill(int mode);
-    virtual int WFill();
+    virtual int WFill() const;
     virtual void setWLcolor(unsigned int rgb);
     virtual void setWFcolor(unsigned int rgb);
     virtual void setSLcolor(unsigned int rgb);
     // Copies every setting but the trace width from other.
-    virtual void copySettings(GfxObjSeis* other);
+    virtual void copySettings(const GfxObjSeis* other);
     // Colours of palette indices 0..255; empty is the grey ramp.
     virtual void setPal(QList<unsigned int> colours);
     virtual void setPal();

@@ -34,12 +34,12 @@ void GfxObjSeisHdrs::setHdrList(QList<QString> names)
     Preset();
 }
 
-double GfxObjSeisHdrs::Y1()
+double GfxObjSeisHdrs::Y1() const
 {
     return 0;
 }
 
-double GfxObjSeisHdrs::Y2()
+double GfxObjSeisHdrs::Y2() const
 {
     return wy(canvasHeight);
 }

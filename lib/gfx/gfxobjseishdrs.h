@@ -27,8 +27,8 @@ public:
 
     // 0, and the world y of the row at the canvas height: the band's
     // vertical extent is its view's, not its own.
-    double Y1() override;
-    double Y2() override;
+    double Y1() const override;
+    double Y2() const override;
     void DoDraw() override;
 
 private:

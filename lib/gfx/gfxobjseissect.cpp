@@ -111,7 +111,7 @@ void GfxObjSeisSect::SrcChanged()
     indexCache.clear();
 }
 
-float GfxObjSeisSect::getSelMaxAmp()
+float GfxObjSeisSect::getSelMaxAmp() const
 {
     if (selTrace < 0 || !seisSrc || seisSrc->Nt() <= 0) return 0;
     const float* p = seisSrc->Ts(selTrace);

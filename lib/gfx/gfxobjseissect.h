@@ -19,7 +19,7 @@ public:
     explicit GfxObjSeisSect(QObject* parent = nullptr);
 
     // Largest absolute sample of the selected trace; 0 without one.
-    float getSelMaxAmp();
+    float getSelMaxAmp() const;
 
     // Builds the sample-to-row map shared by every trace of a draw.
     void DoPreset() override;

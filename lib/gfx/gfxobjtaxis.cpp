@@ -22,12 +22,12 @@ int ClampInt(long long v)
 
 GfxObjTAxis::GfxObjTAxis(QObject* parent) : GfxObj(parent) {}
 
-double GfxObjTAxis::X1()
+double GfxObjTAxis::X1() const
 {
     return 0;
 }
 
-double GfxObjTAxis::X2()
+double GfxObjTAxis::X2() const
 {
     return wx(canvasWidth);
 }

@@ -15,8 +15,8 @@ public:
     explicit GfxObjTAxis(QObject* parent = nullptr);
 
     // 0, and the world x of the column at the canvas width.
-    double X1() override;
-    double X2() override;
+    double X1() const override;
+    double X2() const override;
     void DoDraw() override;
 
     // Tick interval in seconds; written directly by the owner, followed by

@@ -57,7 +57,7 @@ double GfxSrcFile::Th(int i, QString name)
     return sfile ? sfile->Th((long long)i, name) : 0.0;
 }
 
-int GfxSrcFile::Nt()
+int GfxSrcFile::Nt() const
 {
     return sfile ? sfile->Nt() : 0;
 }

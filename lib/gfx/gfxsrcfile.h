@@ -19,7 +19,7 @@ public:
     Ttr Tt(qint64 i) override;
     double Th(int i, int j) override;
     double Th(int i, QString name) override;
-    int Nt() override;
+    int Nt() const override;
     int Ns() override;
 
 public slots:

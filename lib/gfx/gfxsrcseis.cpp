@@ -77,7 +77,7 @@ double GfxSrcSeis::Ti()
     return ti;
 }
 
-int GfxSrcSeis::Nt()
+int GfxSrcSeis::Nt() const
 {
     return nt;
 }

@@ -41,7 +41,7 @@ public:
     virtual double Th(int i, QString name);
     virtual double Si();
     virtual double Ti();
-    virtual int Nt();
+    virtual int Nt() const;
     virtual int Ns();
     virtual void setTh(int i, int j, double v);
     virtual void setNt(int n);

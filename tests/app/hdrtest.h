@@ -81,9 +81,8 @@ protected:
     {
         wt::WindowTest::SetUp();
         w = build();
-        ui = w->ui;
         w->show();
-        ui->SeisTab->setCurrentIndex(1);
+        form.SeisTab->setCurrentIndex(1);
     }
 
     void TearDown() override
@@ -144,10 +143,9 @@ protected:
 
     static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
 
-    QString status() const { return w->msgLabel->text(); }
+    QString status() const { return form.msgLabel->text(); }
 
     MainWindow* w = nullptr;
-    Ui::MainWindow* ui = nullptr;
 };
 
 } // namespace hdrtest

@@ -31,17 +31,17 @@ protected:
         ASSERT_EQ(w->sfile()->Nt(), nt);
     }
 
-    void check(const QString& name) { clickCheck(w->hdrListCkGrid, rowOf(name)); }
+    void check(const QString& name) { clickCheck(*form.hdrListCkGrid, rowOf(name)); }
 
     // Runs one search from the View tab as the user would and waits for its
     // end.
     void search(QAbstractButton* button, const QString& hdr, const QString& sign, const QString& value)
     {
-        ui->cbSidx->setCurrentText(hdr);
-        ui->cbSsign->setCurrentText(sign);
-        typeInto(ui->cbSval, value);
+        form.cbSidx->setCurrentText(hdr);
+        form.cbSsign->setCurrentText(sign);
+        typeInto(form.cbSval, value);
         click(button);
-        ASSERT_TRUE(waitFor([&] { return !jobsRunning(w->sfile()) && !ui->btnSstop->isEnabled(); }));
+        ASSERT_TRUE(waitFor([&] { return !jobsRunning(w->sfile()) && !form.btnSstop->isEnabled(); }));
         QCoreApplication::processEvents();
     }
 
@@ -54,37 +54,37 @@ TEST_F(HdrView, CheckedRowsMakeTheColumnsAndTheSearchHeaders)
     check("CDP");
     check("FFID");
     // Columns follow the chooser's order, not the order of the clicks.
-    EXPECT_EQ(labels(w->hdrListDtGrid), QStringList({"Trace#", "FFID", "CDP"}));
-    EXPECT_EQ(items(ui->cbSidx), QStringList({"Trace#", "FFID", "CDP"}));
-    EXPECT_EQ(w->hdrListDtGrid.colTag(1), w->sfile()->ThIdx("FFID"));
-    EXPECT_EQ(w->hdrListDtGrid.colTag(2), w->sfile()->ThIdx("CDP"));
-    EXPECT_EQ(w->hdrsTabSet.lists[1], CkList({"FFID", "CDP"}));
+    EXPECT_EQ(labels(*form.hdrListDtGrid), QStringList({"Trace#", "FFID", "CDP"}));
+    EXPECT_EQ(items(form.cbSidx), QStringList({"Trace#", "FFID", "CDP"}));
+    EXPECT_EQ(form.hdrListDtGrid->colTag(1), w->sfile()->ThIdx("FFID"));
+    EXPECT_EQ(form.hdrListDtGrid->colTag(2), w->sfile()->ThIdx("CDP"));
+    EXPECT_EQ(probe.hdrsTabSet().lists[1], CkList({"FFID", "CDP"}));
 
-    ui->cbSidx->setCurrentText("CDP");
-    EXPECT_EQ(ui->lbElab->text(), "CDP");
+    form.cbSidx->setCurrentText("CDP");
+    EXPECT_EQ(form.lbElab->text(), "CDP");
     check("SP");
-    EXPECT_EQ(labels(w->hdrListDtGrid), QStringList({"Trace#", "FFID", "SP", "CDP"}));
-    EXPECT_EQ(ui->cbSidx->currentText(), "CDP");
-    EXPECT_TRUE(ui->btnSfwd->isEnabled());
+    EXPECT_EQ(labels(*form.hdrListDtGrid), QStringList({"Trace#", "FFID", "SP", "CDP"}));
+    EXPECT_EQ(form.cbSidx->currentText(), "CDP");
+    EXPECT_TRUE(form.btnSfwd->isEnabled());
 
     check("FFID");  // off again
-    EXPECT_EQ(labels(w->hdrListDtGrid), QStringList({"Trace#", "SP", "CDP"}));
-    EXPECT_EQ(items(ui->cbSidx), QStringList({"Trace#", "SP", "CDP"}));
-    EXPECT_EQ(ui->cbSidx->currentText(), "CDP");
+    EXPECT_EQ(labels(*form.hdrListDtGrid), QStringList({"Trace#", "SP", "CDP"}));
+    EXPECT_EQ(items(form.cbSidx), QStringList({"Trace#", "SP", "CDP"}));
+    EXPECT_EQ(form.cbSidx->currentText(), "CDP");
 
     // Unchecking the search header itself falls back to the trace number.
     check("CDP");
-    EXPECT_EQ(ui->cbSidx->currentText(), "Trace#");
-    EXPECT_EQ(ui->lbElab->text(), "Trace#");
-    EXPECT_FALSE(ui->btnSfwd->isEnabled());
-    EXPECT_FALSE(ui->btnSbkw->isEnabled());
-    EXPECT_TRUE(ui->btnSbin->isEnabled());
+    EXPECT_EQ(form.cbSidx->currentText(), "Trace#");
+    EXPECT_EQ(form.lbElab->text(), "Trace#");
+    EXPECT_FALSE(form.btnSfwd->isEnabled());
+    EXPECT_FALSE(form.btnSbkw->isEnabled());
+    EXPECT_TRUE(form.btnSbin->isEnabled());
 
     // A file opened later shows the names that were left checked.
     open(sgyFile("other.sgy", 3, 4, knownValues));
-    EXPECT_EQ(labels(w->hdrListDtGrid), QStringList({"Trace#", "SP"}));
-    EXPECT_EQ(w->hdrListCkGrid.Check(rowOf("SP"), 0), int(Qt::Checked));
-    EXPECT_EQ(w->hdrListCkGrid.Check(rowOf("CDP"), 0), int(Qt::Unchecked));
+    EXPECT_EQ(labels(*form.hdrListDtGrid), QStringList({"Trace#", "SP"}));
+    EXPECT_EQ(form.hdrListCkGrid->Check(rowOf("SP"), 0), int(Qt::Checked));
+    EXPECT_EQ(form.hdrListCkGrid->Check(rowOf("CDP"), 0), int(Qt::Unchecked));
 }
 
 TEST_F(HdrView, CheckAllAndNone)
@@ -92,22 +92,22 @@ TEST_F(HdrView, CheckAllAndNone)
     openKnown();
     const int n = w->sfile()->ThCount();
     ASSERT_EQ(n, 77);
-    ASSERT_EQ(w->hdrListCkGrid.RowCount(), 76);
-    ASSERT_EQ(w->trcHdrGrid.RowCount(), 76);
-    EXPECT_EQ(w->hdrListCkGrid.Cell(rowOf("CDP"), 1), "21-24");
-    EXPECT_EQ(w->trcHdrGrid.Cell(rowOf("CDP"), 2), "21-24");
-    EXPECT_EQ(w->trcHdrGrid.Cell(rowOf("CDP"), 1), w->sfile()->THdef(w->sfile()->ThIdx("CDP"))->desc);
+    ASSERT_EQ(form.hdrListCkGrid->RowCount(), 76);
+    ASSERT_EQ(form.trcHdrGrid->RowCount(), 76);
+    EXPECT_EQ(form.hdrListCkGrid->Cell(rowOf("CDP"), 1), "21-24");
+    EXPECT_EQ(form.trcHdrGrid->Cell(rowOf("CDP"), 2), "21-24");
+    EXPECT_EQ(form.trcHdrGrid->Cell(rowOf("CDP"), 1), w->sfile()->THdef(w->sfile()->ThIdx("CDP"))->desc);
 
-    click(ui->btnCkAll);
-    EXPECT_EQ(w->hdrListDtGrid.colCount(), 77);
-    EXPECT_EQ(ui->cbSidx->count(), 77);
-    EXPECT_EQ(w->hdrListDtGrid.colLabel(76), w->sfile()->THdef(76)->name);
-    EXPECT_EQ(w->hdrListDtGrid.rowCount, 50);
+    click(form.btnCkAll);
+    EXPECT_EQ(form.hdrListDtGrid->colCount(), 77);
+    EXPECT_EQ(form.cbSidx->count(), 77);
+    EXPECT_EQ(form.hdrListDtGrid->colLabel(76), w->sfile()->THdef(76)->name);
+    EXPECT_EQ(form.hdrListDtGrid->rowCount, 50);
 
-    click(ui->btnCkNon);
-    EXPECT_EQ(labels(w->hdrListDtGrid), QStringList({"Trace#"}));
-    EXPECT_EQ(items(ui->cbSidx), QStringList({"Trace#"}));
-    EXPECT_TRUE(w->hdrsTabSet.lists[1].isEmpty());
+    click(form.btnCkNon);
+    EXPECT_EQ(labels(*form.hdrListDtGrid), QStringList({"Trace#"}));
+    EXPECT_EQ(items(form.cbSidx), QStringList({"Trace#"}));
+    EXPECT_TRUE(probe.hdrsTabSet().lists[1].isEmpty());
 }
 
 TEST_F(HdrView, ValueTexts)
@@ -122,57 +122,57 @@ TEST_F(HdrView, ValueTexts)
         EXPECT_EQ(HdrValueText(c.x), c.text) << c.x;
 
     // Without a file every cell answers 0.
-    EXPECT_EQ(cell(w->hdrListDtGrid, 3, 0), "0");
+    EXPECT_EQ(cell(*form.hdrListDtGrid, 3, 0), "0");
 
     openKnown();
     check("FFID");
-    EXPECT_EQ(cell(w->hdrListDtGrid, 0, 0), "1");
-    EXPECT_EQ(cell(w->hdrListDtGrid, 0, 1), "100");
-    EXPECT_EQ(cell(w->hdrListDtGrid, 49, 0), "50");
-    EXPECT_EQ(cell(w->hdrListDtGrid, 49, 1), "198");
+    EXPECT_EQ(cell(*form.hdrListDtGrid, 0, 0), "1");
+    EXPECT_EQ(cell(*form.hdrListDtGrid, 0, 1), "100");
+    EXPECT_EQ(cell(*form.hdrListDtGrid, 49, 0), "50");
+    EXPECT_EQ(cell(*form.hdrListDtGrid, 49, 1), "198");
     // A cell asked again (the next paint) sees a value written meanwhile.
     ASSERT_TRUE(w->sfile()->Wh(49, "FFID", -12));
-    EXPECT_EQ(cell(w->hdrListDtGrid, 49, 1), "-12");
+    EXPECT_EQ(cell(*form.hdrListDtGrid, 49, 1), "-12");
     // The grid paints them without a warning.
     const int before = int(warnings().size());
-    ui->hdrsLstTab->setCurrentIndex(0);
-    w->hdrListDtGrid.grab();
+    form.hdrsLstTab->setCurrentIndex(0);
+    form.hdrListDtGrid->grab();
     EXPECT_EQ(warnings().mid(before), QStringList());
 }
 
 TEST_F(HdrView, TraceNumberSearchGoesStraightToTheRow)
 {
     openKnown();
-    ASSERT_EQ(ui->cbSidx->currentText(), "Trace#");
-    typeInto(ui->cbSval, "10");
-    click(ui->btnSbin);
+    ASSERT_EQ(form.cbSidx->currentText(), "Trace#");
+    typeInto(form.cbSval, "10");
+    click(form.btnSbin);
     EXPECT_FALSE(jobsRunning(w->sfile()));
-    EXPECT_EQ(w->hdrListDtGrid.curRow, 9);
-    EXPECT_FALSE(ui->btnSstop->isEnabled());
+    EXPECT_EQ(form.hdrListDtGrid->curRow, 9);
+    EXPECT_FALSE(form.btnSstop->isEnabled());
 
     // Past the end: the last row.
-    typeInto(ui->cbSval, "1e9");
-    click(ui->btnSbin);
-    EXPECT_EQ(w->hdrListDtGrid.curRow, 49);
+    typeInto(form.cbSval, "1e9");
+    click(form.btnSbin);
+    EXPECT_EQ(form.hdrListDtGrid->curRow, 49);
 
     // There is no trace 0 or below: nothing is searched and nothing moves.
     for (const char* v : {"0", "-3"}) {
-        w->ShowProgress("", -1);
-        typeInto(ui->cbSval, v);
-        click(ui->btnSbin);
+        form.msgLabel->setText("");
+        typeInto(form.cbSval, v);
+        click(form.btnSbin);
         EXPECT_FALSE(jobsRunning(w->sfile())) << v;
-        EXPECT_FALSE(ui->btnSstop->isEnabled()) << v;
+        EXPECT_FALSE(form.btnSstop->isEnabled()) << v;
         EXPECT_EQ(status(), "Trace Not Found") << v;
-        EXPECT_EQ(w->hdrListDtGrid.curRow, 49) << v;
+        EXPECT_EQ(form.hdrListDtGrid->curRow, 49) << v;
     }
 
     // A value that does not read does nothing at all.
-    w->ShowProgress("kept", -1);
-    typeInto(ui->cbSval, "ten");
-    click(ui->btnSbin);
+    form.msgLabel->setText("kept");
+    typeInto(form.cbSval, "ten");
+    click(form.btnSbin);
     EXPECT_EQ(status(), "kept");
-    EXPECT_EQ(w->hdrListDtGrid.curRow, 49);
-    EXPECT_EQ(ui->cbSval->findText("ten"), -1);
+    EXPECT_EQ(form.hdrListDtGrid->curRow, 49);
+    EXPECT_EQ(form.cbSval->findText("ten"), -1);
 }
 
 TEST_F(HdrView, SearchesByHeaderValue)
@@ -206,27 +206,27 @@ TEST_F(HdrView, SearchesByHeaderValue)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + " " + c.hdr + " " + c.sign + " " + c.value);
-        w->hdrListDtGrid.setCurCell(c.from, -1);
-        w->ShowProgress("old", -1);
+        form.hdrListDtGrid->setCurCell(c.from, -1);
+        form.msgLabel->setText("old");
         QAbstractButton* b = w->findChild<QPushButton*>(c.button);
         ASSERT_NE(b, nullptr);
-        ui->cbSidx->setCurrentText(c.hdr);
-        ui->cbSsign->setCurrentText(QString::fromUtf8(c.sign));
-        typeInto(ui->cbSval, c.value);
+        form.cbSidx->setCurrentText(c.hdr);
+        form.cbSsign->setCurrentText(QString::fromUtf8(c.sign));
+        typeInto(form.cbSval, c.value);
         click(b);
         // While it runs only the stop button is on.
-        EXPECT_TRUE(ui->btnSstop->isEnabled());
-        EXPECT_FALSE(ui->btnSbin->isEnabled());
-        EXPECT_FALSE(ui->btnSfwd->isEnabled());
-        EXPECT_FALSE(ui->btnSbkw->isEnabled());
-        ASSERT_TRUE(waitFor([&] { return !ui->btnSstop->isEnabled(); }));
-        EXPECT_TRUE(ui->btnSbin->isEnabled());
-        EXPECT_TRUE(ui->btnSfwd->isEnabled());
+        EXPECT_TRUE(form.btnSstop->isEnabled());
+        EXPECT_FALSE(form.btnSbin->isEnabled());
+        EXPECT_FALSE(form.btnSfwd->isEnabled());
+        EXPECT_FALSE(form.btnSbkw->isEnabled());
+        ASSERT_TRUE(waitFor([&] { return !form.btnSstop->isEnabled(); }));
+        EXPECT_TRUE(form.btnSbin->isEnabled());
+        EXPECT_TRUE(form.btnSfwd->isEnabled());
         if (c.found >= 0) {
-            EXPECT_EQ(w->hdrListDtGrid.curRow, c.found);
+            EXPECT_EQ(form.hdrListDtGrid->curRow, c.found);
             EXPECT_EQ(status(), "");
         } else {
-            EXPECT_EQ(w->hdrListDtGrid.curRow, c.from);
+            EXPECT_EQ(form.hdrListDtGrid->curRow, c.from);
             EXPECT_EQ(status(), "Trace Not Found");
         }
     }
@@ -242,45 +242,45 @@ TEST_F(HdrView, StoppedSearch)
     open(big);
     ASSERT_EQ(w->sfile()->Nt(), nt);
     check("FFID");
-    ui->cbSidx->setCurrentText("FFID");
-    typeInto(ui->cbSval, "5");
-    click(ui->btnSfwd);
-    ASSERT_TRUE(ui->btnSstop->isEnabled());
-    click(ui->btnSstop);
-    ASSERT_TRUE(waitFor([&] { return !ui->btnSstop->isEnabled(); }));
+    form.cbSidx->setCurrentText("FFID");
+    typeInto(form.cbSval, "5");
+    click(form.btnSfwd);
+    ASSERT_TRUE(form.btnSstop->isEnabled());
+    click(form.btnSstop);
+    ASSERT_TRUE(waitFor([&] { return !form.btnSstop->isEnabled(); }));
     EXPECT_EQ(status(), "Trace Not Found");
-    EXPECT_EQ(w->hdrListDtGrid.curRow, -1);
-    EXPECT_TRUE(ui->btnSfwd->isEnabled());
+    EXPECT_EQ(form.hdrListDtGrid->curRow, -1);
+    EXPECT_TRUE(form.btnSfwd->isEnabled());
 
     // The bisection of a file whose first and last values differ finds it.
-    click(ui->btnSbin);
-    ASSERT_TRUE(waitFor([&] { return !ui->btnSstop->isEnabled(); }));
-    EXPECT_EQ(w->hdrListDtGrid.curRow, nt - 1);
+    click(form.btnSbin);
+    ASSERT_TRUE(waitFor([&] { return !form.btnSstop->isEnabled(); }));
+    EXPECT_EQ(form.hdrListDtGrid->curRow, nt - 1);
 }
 
 TEST_F(HdrView, SearchedValuesAreKeptOnce)
 {
     openKnown();
     check("FFID");
-    ui->cbSidx->setCurrentText("FFID");
-    const QStringList before = items(ui->cbSval);
+    form.cbSidx->setCurrentText("FFID");
+    const QStringList before = items(form.cbSval);
     ASSERT_EQ(before, QStringList({"1"}));
     for (const char* v : {"140", "1", "140", "160"}) {
-        typeInto(ui->cbSval, v);
-        click(ui->btnSbin);
-        ASSERT_TRUE(waitFor([&] { return !ui->btnSstop->isEnabled(); }));
+        typeInto(form.cbSval, v);
+        click(form.btnSbin);
+        ASSERT_TRUE(waitFor([&] { return !form.btnSstop->isEnabled(); }));
     }
-    EXPECT_EQ(items(ui->cbSval), QStringList({"1", "140", "160"}));
+    EXPECT_EQ(items(form.cbSval), QStringList({"1", "140", "160"}));
 }
 
 TEST_F(HdrView, FirstAndLastRow)
 {
     file = sgyFile("long.sgy", 5000, 2, [](int, unsigned char*) {});
     open(file);
-    click(ui->btnLastTr);
-    EXPECT_EQ(w->hdrListDtGrid.curRow, 4999);
-    click(ui->btnFirstTr);
-    EXPECT_EQ(w->hdrListDtGrid.curRow, 0);
+    click(form.btnLastTr);
+    EXPECT_EQ(form.hdrListDtGrid->curRow, 4999);
+    click(form.btnFirstTr);
+    EXPECT_EQ(form.hdrListDtGrid->curRow, 0);
 }
 
 // Every name the chooser offers is shown whole in the box, and its list opens
@@ -294,9 +294,9 @@ TEST_F(HdrView, SearchChooserShowsWholeNames)
             open(writeCst("known.cst", fx::Cst()));
         else
             openKnown();
-        click(ui->btnCkAll);
+        click(form.btnCkAll);
         QCoreApplication::processEvents();
-        QComboBox* cb = ui->cbSidx;
+        QComboBox* cb = form.cbSidx;
         ASSERT_EQ(cb->count(), w->sfile()->ThCount()) << name;
         QStringList cut;
         for (int i = 0; i < cb->count(); ++i) {
@@ -335,15 +335,15 @@ TEST_F(HdrView, ValueColumnsOpenAsWideAsTheirFirstValues)
     open(file);
     check("FFID");
     check("CDP");
-    MyHugeTable& view = w->hdrListDtGrid;
+    MyHugeTable& view = *form.hdrListDtGrid;
     ASSERT_EQ(labels(view), QStringList({"Trace#", "FFID", "CDP"}));
     EXPECT_EQ(view.colWidth(1), 60);
     EXPECT_GT(view.colWidth(2), 60);
     EXPECT_GE(view.colWidth(2), view.colWidthFor(cell(view, 29, 2)));
 
-    ui->hdrsLstTab->setCurrentIndex(1);
-    clickCheck(w->hdrElstCkGrid, rowOf("CDP"));
-    MyHugeTable& change = w->hdrElstDtGrid;
+    form.hdrsLstTab->setCurrentIndex(1);
+    clickCheck(*form.hdrElstCkGrid, rowOf("CDP"));
+    MyHugeTable& change = *form.hdrElstDtGrid;
     ASSERT_EQ(change.colCount(), 3);
     EXPECT_GE(change.colWidth(1), change.colWidthFor(cell(change, 29, 1)));
     EXPECT_EQ(change.colWidth(2), 60);  // no expression yet

@@ -85,26 +85,26 @@ protected:
     QStringList rows()
     {
         QStringList names;
-        for (int r = 0; r < win->dirGrid.RowCount(); ++r) names << win->dirGrid.Cell(r, 0);
+        for (int r = 0; r < form.dirGrid->RowCount(); ++r) names << form.dirGrid->Cell(r, 0);
         return names;
     }
 
     QPoint rowPoint(int row)
     {
-        return win->dirGrid.visualRect(win->dirGrid.QTableView::model()->index(row, 0)).center();
+        return form.dirGrid->visualRect(form.dirGrid->QTableView::model()->index(row, 0)).center();
     }
 
     void clickRow(int row)
     {
-        QTest::mouseClick(win->dirGrid.viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
+        QTest::mouseClick(form.dirGrid->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
         waitIdle();
     }
 
     void doubleClickRow(int row)
     {
         // A double click follows the press that selects the row.
-        QTest::mouseClick(win->dirGrid.viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
-        QTest::mouseDClick(win->dirGrid.viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
+        QTest::mouseClick(form.dirGrid->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
+        QTest::mouseDClick(form.dirGrid->viewport(), Qt::LeftButton, Qt::NoModifier, rowPoint(row));
         waitIdle();
     }
 
@@ -130,10 +130,10 @@ TEST_F(FileTest, SummaryOfARealSegyFile)
                                            QString("Sample Interval (") + QChar(0x3bc) + "s): 4000", ""}));
     EXPECT_EQ(win->windowTitle(), path);
     EXPECT_EQ(child<QTabWidget>("InfoTab")->tabText(2), "Trace");
-    EXPECT_EQ(win->src.sfile, win->sfile());
-    EXPECT_EQ(win->src.Nt(), 25);
+    EXPECT_EQ(probe.src().sfile, win->sfile());
+    EXPECT_EQ(probe.src().Nt(), 25);
     EXPECT_EQ(TraceHdrsSet.curKey, 1);
-    EXPECT_EQ(win->hdrsAxSet.curKey, 1);
+    EXPECT_EQ(probe.hdrsAxSet().curKey, 1);
 }
 
 TEST_F(FileTest, SummaryOfSuAndOfSurplusBytes)
@@ -239,7 +239,7 @@ TEST_F(FileTest, AnUnknownFileLeavesThePreviousOneOpen)
     EXPECT_EQ(boxes, QStringList({"Error|Unknown format for seismic file: " + garbage + "|1 Discard"}));
     EXPECT_EQ(win->sfile(), before);
     EXPECT_EQ(win->windowTitle(), "");
-    EXPECT_EQ(win->seisFileName, odd);
+    EXPECT_EQ(probe.seisFileName(), odd);
 
     // A cancelled dialog changes nothing.
     win->setWindowTitle("kept");
@@ -270,7 +270,7 @@ TEST_F(FileTest, AFileThatCannotBeReadSaysWhy)
     const auto tryOpen = [&](const QString& path, const QString& box) {
         EXPECT_EQ(openThroughMenu(path).join("\n").toStdString(), box.toStdString());
         EXPECT_EQ(win->sfile(), before) << path.toStdString();
-        EXPECT_EQ(win->seisFileName, odd) << path.toStdString();
+        EXPECT_EQ(probe.seisFileName(), odd) << path.toStdString();
     };
     tryOpen(socket, "Error|Cannot open file: " + socket + ": No such device or address|1 Discard");
     tryOpen(garbage, "Error|Unknown format for seismic file: " + garbage + "|1 Discard");
@@ -312,8 +312,8 @@ TEST_F(FileTest, CstFileUsesTheCstDefinitions)
     ASSERT_NE(win->sfile(), nullptr);
     EXPECT_EQ(summaryLines()[4], "File type: CST");
     EXPECT_EQ(TraceHdrsSet.curKey, 2);
-    EXPECT_EQ(win->hdrsTabSet.curKey, 2);
-    EXPECT_EQ(win->hdrsAxSet.curKey, 2);
+    EXPECT_EQ(probe.hdrsTabSet().curKey, 2);
+    EXPECT_EQ(probe.hdrsAxSet().curKey, 2);
 }
 
 TEST_F(FileTest, OpenFileListsItsFolderWithoutOpeningItAgain)
@@ -329,10 +329,10 @@ TEST_F(FileTest, OpenFileListsItsFolderWithoutOpeningItAgain)
     ASSERT_NE(opened, nullptr);
     opened->setObjectName("first");
     waitIdle();
-    EXPECT_EQ(win->DataDir, data + "/other");
+    EXPECT_EQ(probe.DataDir(), data + "/other");
     const int r = row("x.sgy");
     ASSERT_GE(r, 0);
-    EXPECT_EQ(win->dirGrid.curRow(), r);
+    EXPECT_EQ(form.dirGrid->curRow(), r);
     EXPECT_EQ(win->sfile()->objectName(), "first");
     EXPECT_EQ(win->windowTitle(), path);
 
@@ -342,7 +342,7 @@ TEST_F(FileTest, OpenFileListsItsFolderWithoutOpeningItAgain)
     waitIdle();
     ASSERT_NE(win->sfile(), nullptr);
     EXPECT_NE(win->sfile()->objectName(), "first");
-    EXPECT_EQ(win->dirGrid.curRow(), row("x.sgy"));
+    EXPECT_EQ(form.dirGrid->curRow(), row("x.sgy"));
 }
 
 // Files of every newer sample format are listed, open from their rows with
@@ -380,7 +380,7 @@ TEST_F(FileTest, EverySampleFormatIsListedOpenedAndNamed)
         const QString line = QString("Sample Format       : %1 - %2").arg(c.fmt).arg(c.name);
         const int r = row(c.file);
         ASSERT_GE(r, 0) << rows().join(" ").toStdString();
-        EXPECT_EQ(win->dirGrid.Cell(r, 1), "SEG-Y");
+        EXPECT_EQ(form.dirGrid->Cell(r, 1), "SEG-Y");
         clickRow(r);
         ASSERT_NE(win->sfile(), nullptr);
         EXPECT_EQ(win->sfile()->Nt(), c.nt);
@@ -403,33 +403,33 @@ TEST_F(FileTest, DirectoryListingDownAndUp)
     write("notes.txt", "hello");
     buildIn(data);
     EXPECT_EQ(rows(), QStringList({"..", "a", "b", "m.sgy", "n.su"}));
-    EXPECT_EQ(win->dirGrid.Cell(0, 1), "DIR");
-    EXPECT_EQ(win->dirGrid.Cell(3, 1), "SEG-Y");
-    EXPECT_EQ(win->dirGrid.Cell(4, 1), "SU");
-    EXPECT_EQ(win->dirGrid.Tag(3, 0), 1);
-    EXPECT_EQ(win->dirGrid.Tag(4, 1), 2);
-    EXPECT_EQ(win->dirGrid.curRow(), 0);
+    EXPECT_EQ(form.dirGrid->Cell(0, 1), "DIR");
+    EXPECT_EQ(form.dirGrid->Cell(3, 1), "SEG-Y");
+    EXPECT_EQ(form.dirGrid->Cell(4, 1), "SU");
+    EXPECT_EQ(form.dirGrid->Tag(3, 0), 1);
+    EXPECT_EQ(form.dirGrid->Tag(4, 1), 2);
+    EXPECT_EQ(form.dirGrid->curRow(), 0);
     EXPECT_EQ(win->windowTitle(), "Dir: " + data);
 
     doubleClickRow(row("b"));
-    EXPECT_EQ(win->DataDir, data + "/b");
+    EXPECT_EQ(probe.DataDir(), data + "/b");
     EXPECT_EQ(rows(), QStringList({"..", "inner.sgy"}));
-    EXPECT_EQ(win->dirGrid.curRow(), 0);
+    EXPECT_EQ(form.dirGrid->curRow(), 0);
     EXPECT_EQ(win->windowTitle(), "Dir: " + data + "/b");
 
     clickRow(1);
-    EXPECT_EQ(win->seisFileName, data + "/b/inner.sgy");
+    EXPECT_EQ(probe.seisFileName(), data + "/b/inner.sgy");
     EXPECT_EQ(win->windowTitle(), data + "/b/inner.sgy");
     ASSERT_NE(win->sfile(), nullptr);
 
     doubleClickRow(0);
-    EXPECT_EQ(win->DataDir, data);
-    EXPECT_EQ(win->dirGrid.curRow(), row("b"));
+    EXPECT_EQ(probe.DataDir(), data);
+    EXPECT_EQ(form.dirGrid->curRow(), row("b"));
 
     // Refresh keeps the same row current.
     QTest::mousePress(child<QPushButton>("refreshBtn"), Qt::LeftButton);
     waitIdle();
-    EXPECT_EQ(win->dirGrid.curRow(), row("b"));
+    EXPECT_EQ(form.dirGrid->curRow(), row("b"));
 }
 
 TEST_F(FileTest, DirectoryRowClearsTheDisplayAndNothingCanBeWritten)
@@ -451,14 +451,15 @@ TEST_F(FileTest, DirectoryRowClearsTheDisplayAndNothingCanBeWritten)
     EXPECT_FALSE(child<QFrame>("seisFrame")->isVisible());
     EXPECT_TRUE(child<QPushButton>("btnTxtUpd")->isHidden());
     EXPECT_TRUE(child<QPushButton>("btnBinUpd")->isHidden());
-    EXPECT_EQ(win->binHdrGrid.RowCount(), 0);
+    EXPECT_EQ(form.binHdrGrid->RowCount(), 0);
     EXPECT_EQ(win->sfile(), nullptr);  // a file not shown is not open
 
     edit->setFocus();
     QTest::keyClicks(edit, "x");
     EXPECT_TRUE(child<QPushButton>("btnTxtUpd")->isHidden());
-    win->on_btnTxtUpd_clicked();
-    win->on_btnBinUpd_clicked();
+    // The hidden buttons' own click, which no mouse can give them.
+    child<QPushButton>("btnTxtUpd")->click();
+    child<QPushButton>("btnBinUpd")->click();
     EXPECT_EQ(fx::readFile(path), before);
 
     // The file shown again can be edited.
@@ -481,5 +482,5 @@ TEST_F(FileTest, ReplacingAFileWhileJobsUseItWaitsForThem)
     startLongSearch(win->sfile());
     openFile(second);
     EXPECT_FALSE(jobsRunning());
-    EXPECT_EQ(win->seisFileName, second);
+    EXPECT_EQ(probe.seisFileName(), second);
 }

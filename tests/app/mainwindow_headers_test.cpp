@@ -83,8 +83,8 @@ protected:
 
     int binRow(const QString& bytes)
     {
-        for (int r = 0; r < win->binHdrGrid.RowCount(); ++r)
-            if (win->binHdrGrid.Cell(r, 2) == bytes) return r;
+        for (int r = 0; r < form.binHdrGrid->RowCount(); ++r)
+            if (form.binHdrGrid->Cell(r, 2) == bytes) return r;
         return -1;
     }
 
@@ -92,7 +92,7 @@ protected:
     // editor opens, takes the text and is closed with Enter.
     void editBinCell(int row, const QString& text)
     {
-        MyStringTable& grid = win->binHdrGrid;
+        MyStringTable& grid = *form.binHdrGrid;
         child<QTabWidget>("tabFhdr")->setCurrentIndex(1);
         const QModelIndex idx = grid.QTableView::model()->index(row, 0);
         ASSERT_TRUE(grid.QTableView::model()->flags(idx) & Qt::ItemIsEditable);
@@ -207,11 +207,11 @@ TEST_F(HeadersTest, ExportThenLoadLeavesTheEditorEqual)
     const QByteArray exported = fx::readFile(txt);
     EXPECT_EQ(QString::fromLatin1(exported), displayOf({"C 1 first line", "C 2   second", "", "C 4"}));
     EXPECT_EQ(exported.count('\n'), 40);
-    EXPECT_EQ(win->TxtHdrDir, data);
+    EXPECT_EQ(probe.TxtHdrDir(), data);
 
     EXPECT_TRUE(trigger("actionLoad_Text_Header_from_File", {txt}).isEmpty());
     EXPECT_EQ(fileDialogs, QStringList({"Load Text Header from File"}));
-    EXPECT_EQ(win->txtHdrFile, txt);
+    EXPECT_EQ(probe.txtHdrFile(), txt);
     EXPECT_EQ(edit()->toPlainText(), QString::fromLatin1(exported));
     EXPECT_FALSE(shown("btnTxtRst"));
     EXPECT_FALSE(shown("btnTxtUpd"));
@@ -250,10 +250,14 @@ TEST_F(HeadersTest, LoadingCutsLongLinesAndStopsAfter40)
 TEST_F(HeadersTest, AFileThatCannotBeReadLeavesTheEditorAsItWas)
 {
     open(fx::Sgy());
-    edit()->setPlainText("keep me\n");
-    QDir().mkpath(data + "/adir.txt");
     for (const QString& bad : {data + "/missing.txt", data + "/adir.txt"}) {
-        win->txtHdrFile = bad;
+        // Loaded once through "From File", then gone or a folder in its place.
+        write(QFileInfo(bad).fileName(), "x\n");
+        withAnswers({bad}, [this] { clickButton("btnTxtRd"); });
+        ASSERT_EQ(probe.txtHdrFile(), bad);
+        ASSERT_TRUE(QFile::remove(bad));
+        if (bad.endsWith("adir.txt")) QDir().mkpath(bad);
+        edit()->setPlainText("keep me\n");
         QStringList boxes = withAnswers({}, [this] { clickButton("btnTxtRdx"); });
         EXPECT_EQ(boxes, QStringList({"Error|Cannot open text file: " + bad + "|1 Discard"}));
         EXPECT_EQ(edit()->toPlainText(), "keep me\n");
@@ -263,41 +267,60 @@ TEST_F(HeadersTest, AFileThatCannotBeReadLeavesTheEditorAsItWas)
 TEST_F(HeadersTest, ExportThatCannotBeWrittenIsReported)
 {
     open(fx::Sgy());
-    // A missing folder, and a folder where the file should be.
-    QDir().mkpath(data + "/taken.txt");
-    for (const QString& bad : {data + "/nofolder/hdr.txt", data + "/taken.txt"}) {
-        QStringList boxes = withAnswers({}, [&] { win->exportTxtHdr(bad); });
-        EXPECT_EQ(boxes, QStringList({"Error|Cannot create text file: " + bad + "|1 Discard"}));
+    // The name typed into a folder that does not exist (the dialog starts in
+    // the home folder), then a file where no file can be made even by the
+    // superuser (a folder of sub-folders only, which the dialog lists without
+    // reading any file); between them a folder chosen where the file should
+    // be, which the dialog goes into as into every folder, writing nothing.
+    const QString missing = tmp.path() + "/home/nofolder/hdr.txt";
+    const QString proc = "/proc/sys/vemlor-hdr.txt";
+    const QString taken = data + "/taken.txt";
+    QDir().mkpath(taken);
+    const struct {
+        QStringList answers;
+        QString bad;
+    } cases[] = {{{"nofolder/hdr.txt"}, missing}, {{taken, QString()}, QString()}, {{proc}, proc}};
+    for (const auto& c : cases) {
+        const QStringList boxes = trigger("actionExport_Text_Header_to_File", c.answers);
+        EXPECT_EQ(fileDialogs, QStringList({"Export Text Header to File"}));
+        if (c.bad.isEmpty()) {
+            EXPECT_EQ(boxes, QStringList());
+            continue;
+        }
+        EXPECT_EQ(boxes, QStringList({"Error|Cannot create text file: " + c.bad + "|1 Discard"}))
+            << boxes.join(";").toStdString();
+        EXPECT_FALSE(QFileInfo::exists(c.bad));
     }
-    EXPECT_FALSE(QFile::exists(data + "/nofolder"));
-    EXPECT_TRUE(QFileInfo(data + "/taken.txt").isDir());
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + "/home/nofolder"));
+    EXPECT_TRUE(QFileInfo(taken).isDir());
+    EXPECT_EQ(QDir(taken).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     EXPECT_EQ(QDir(data).entryList(QDir::Files), QStringList({"h.sgy"}));
 }
 
 TEST_F(HeadersTest, BinaryGridColoursAndPermissions)
 {
     open(fx::Sgy());
-    ASSERT_EQ(win->binHdrGrid.RowCount(), 31);
+    ASSERT_EQ(form.binHdrGrid->RowCount(), 31);
     QCheckBox* all = child<QCheckBox>("ckTrEd");
     for (const char* bytes : {"17-18", "21-22", "25-26", "305-306"}) {
         const int r = binRow(bytes);
         ASSERT_GE(r, 0) << bytes;
         EXPECT_FALSE(win->sfile()->hed.edit(r));
-        EXPECT_EQ(win->binHdrGrid.CellColor(r, 0), QColor(Qt::lightGray)) << bytes;
-        EXPECT_FALSE(win->binHdrGrid.CellEdit(r, 0));
+        EXPECT_EQ(form.binHdrGrid->CellColor(r, 0), QColor(Qt::lightGray)) << bytes;
+        EXPECT_FALSE(form.binHdrGrid->CellEdit(r, 0));
     }
     const int jobId = binRow("1-4");
     ASSERT_GE(jobId, 0);
-    EXPECT_TRUE(win->binHdrGrid.CellEdit(jobId, 0));
-    EXPECT_FALSE(win->binHdrGrid.CellColor(jobId, 0).isValid());
+    EXPECT_TRUE(form.binHdrGrid->CellEdit(jobId, 0));
+    EXPECT_FALSE(form.binHdrGrid->CellColor(jobId, 0).isValid());
 
     all->click();
     const int r = binRow("17-18");
-    EXPECT_EQ(win->binHdrGrid.CellColor(r, 0), QColor(Qt::red));
-    EXPECT_TRUE(win->binHdrGrid.CellEdit(r, 0));
+    EXPECT_EQ(form.binHdrGrid->CellColor(r, 0), QColor(Qt::red));
+    EXPECT_TRUE(form.binHdrGrid->CellEdit(r, 0));
     all->click();
-    EXPECT_EQ(win->binHdrGrid.CellColor(r, 0), QColor(Qt::lightGray));
-    EXPECT_FALSE(win->binHdrGrid.CellEdit(r, 0));
+    EXPECT_EQ(form.binHdrGrid->CellColor(r, 0), QColor(Qt::lightGray));
+    EXPECT_FALSE(form.binHdrGrid->CellEdit(r, 0));
 }
 
 TEST_F(HeadersTest, BinaryChangeBlocksTheDirectoryListUntilWrittenOrReset)
@@ -308,21 +331,21 @@ TEST_F(HeadersTest, BinaryChangeBlocksTheDirectoryListUntilWrittenOrReset)
     editBinCell(r, "4321");
     EXPECT_TRUE(shown("btnBinUpd"));
     EXPECT_TRUE(shown("btnBinRst"));
-    EXPECT_FALSE(win->dirGrid.isEnabled());
+    EXPECT_FALSE(form.dirGrid->isEnabled());
     editBinCell(r, "12x");
     EXPECT_FALSE(shown("btnBinUpd"));
-    EXPECT_TRUE(win->dirGrid.isEnabled());
+    EXPECT_TRUE(form.dirGrid->isEnabled());
     editBinCell(r, "4321");
     clickButton("btnBinRst");
-    EXPECT_EQ(win->binHdrGrid.Cell(r, 0), "0");
+    EXPECT_EQ(form.binHdrGrid->Cell(r, 0), "0");
     EXPECT_FALSE(shown("btnBinUpd"));
-    EXPECT_TRUE(win->dirGrid.isEnabled());
+    EXPECT_TRUE(form.dirGrid->isEnabled());
 
     const QByteArray before = fx::readFile(path);
     editBinCell(r, "4321");
     clickButton("btnBinUpd");
     EXPECT_FALSE(shown("btnBinUpd"));
-    EXPECT_TRUE(win->dirGrid.isEnabled());
+    EXPECT_TRUE(form.dirGrid->isEnabled());
     const QByteArray after = fx::readFile(path);
     // 4321 = 0x10E1 big-endian in bytes 3201-3204: only 3203 and 3204 change.
     EXPECT_EQ(differences(before, after), QList<int>({3202, 3203}));
@@ -346,6 +369,6 @@ TEST_F(HeadersTest, BinaryUpdateOfAFileThatRefusesTheWriteIsReported)
     EXPECT_EQ(fx::readFile(path), before);
     // Still pending: the file object kept its old values.
     EXPECT_TRUE(shown("btnBinUpd"));
-    EXPECT_FALSE(win->dirGrid.isEnabled());
+    EXPECT_FALSE(form.dirGrid->isEnabled());
     EXPECT_EQ(f->hed.val(r), 0);
 }

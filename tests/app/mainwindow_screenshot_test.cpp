@@ -28,7 +28,7 @@ TEST_F(WindowTest, ScreenshotWithSmallSgyOpen)
     std::printf("window picture: %s\n", qPrintable(out));
 
     // The section shows something besides its white background.
-    const QImage sect = w->sectView.grab().toImage();
+    const QImage sect = form.sectView->grab().toImage();
     int coloured = 0;
     for (int y = 0; y < sect.height(); y += 2)
         for (int x = 0; x < sect.width(); x += 2)

@@ -5,6 +5,8 @@
 #include "hdrdef.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <cmath>
@@ -61,73 +63,83 @@ protected:
 
 TEST_F(SettingsTest, FirstRunDefaults)
 {
-    MainWindow* w = build();
-    EXPECT_EQ(w->DataDir, QDir::homePath());
-    EXPECT_TRUE(w->sect.DispCol());
+    build();
+    EXPECT_EQ(probe.DataDir(), QDir::homePath());
+    EXPECT_TRUE(probe.sect().DispCol());
     EXPECT_TRUE(checked("ckColor"));
     EXPECT_FALSE(checked("ckGray"));
-    EXPECT_FALSE(w->sect.DispWig());
-    EXPECT_EQ(w->sect.WFill(), -1);
-    EXPECT_DOUBLE_EQ(w->sect.Gc(), 1.0);
-    EXPECT_DOUBLE_EQ(w->sect.Gw(), 1.0);
+    EXPECT_FALSE(probe.sect().DispWig());
+    EXPECT_EQ(probe.sect().WFill(), -1);
+    EXPECT_DOUBLE_EQ(probe.sect().Gc(), 1.0);
+    EXPECT_DOUBLE_EQ(probe.sect().Gw(), 1.0);
     EXPECT_TRUE(checked("ckNorm"));
     EXPECT_FALSE(checked("ckFilt"));
     EXPECT_FALSE(checked("ckAgc"));
     EXPECT_FALSE(checked("ckDly"));
     EXPECT_TRUE(checked("rbDirNorm"));
-    EXPECT_EQ(QList<double>({w->F1, w->F2, w->F3, w->F4, w->AgcW}), QList<double>({10, 20, 500, 1000, 1000}));
-    EXPECT_DOUBLE_EQ(w->sectView.zoomX, 1.0);
-    EXPECT_DOUBLE_EQ(w->sectView.zoomY, 1.0);
-    EXPECT_TRUE(w->hdrsTabSet.lists.value(1).isEmpty());
-    EXPECT_TRUE(w->hdrsTabSet.lists.value(2).isEmpty());
-    EXPECT_EQ(w->hdrsAxSet.lists.value(1), QStringList({"Trace #"}));
-    EXPECT_EQ(w->hdrsAxSet.lists.value(2), QStringList({"Trace #"}));
-    EXPECT_EQ(w->hdrsAxSet.curKey, 2);
+    EXPECT_EQ(QList<double>({probe.F1(), probe.F2(), probe.F3(), probe.F4(), probe.AgcW()}), QList<double>({10, 20, 500, 1000, 1000}));
+    EXPECT_DOUBLE_EQ(form.sectView->zoomX, 1.0);
+    EXPECT_DOUBLE_EQ(form.sectView->zoomY, 1.0);
+    EXPECT_TRUE(probe.hdrsTabSet().lists.value(1).isEmpty());
+    EXPECT_TRUE(probe.hdrsTabSet().lists.value(2).isEmpty());
+    EXPECT_EQ(probe.hdrsAxSet().lists.value(1), QStringList({"Trace #"}));
+    EXPECT_EQ(probe.hdrsAxSet().lists.value(2), QStringList({"Trace #"}));
+    EXPECT_EQ(probe.hdrsAxSet().curKey, 2);
     EXPECT_EQ(userDefs(1, "CDP") + userDefs(2, "CDP"), 0);
-    EXPECT_DOUBLE_EQ(w->taxis.timeStep, 0.1);
-    EXPECT_DOUBLE_EQ(w->sect.timeStep, 0.1);
-    EXPECT_FALSE(w->sect.timeLines);
+    EXPECT_DOUBLE_EQ(probe.taxis().timeStep, 0.1);
+    EXPECT_DOUBLE_EQ(probe.sect().timeStep, 0.1);
+    EXPECT_FALSE(probe.sect().timeLines);
 }
 
 TEST_F(SettingsTest, ValuesSurviveARestart)
 {
+    // What no control sets without a file open, as an earlier run left it.
+    store("Gw", 3.0);
+    store("Gc", 0.5);
+    store("Xs", 1.75);
+    store("Ys", 0.5);
+    store("TxtHdrDir", data + "/txt");
+    store("SaveDir", data + "/out");
+    rememberNames("SgyHdrsTab", {"CDP", "offset"});
+    rememberNames("SgyHdrsAx", {});  // an empty band list
     MainWindow* w = build();
-    w->F2 = 2.5;
-    w->AgcW = 333;
-    w->sect.setGw(3.0);
-    w->sect.setGc(0.5);
-    w->taxis.timeStep = 0.25;
-    w->sect.timeLines = true;
-    w->sectView.zoomX = 1.75;
-    w->sectView.zoomY = 0.5;
-    w->TxtHdrDir = data + "/txt";
-    w->SaveDir = data + "/out";
-    w->ChangeDataDir(data, "");
-    child<QCheckBox>("ckFilt")->setChecked(true);
-    child<QRadioButton>("rbDirRev")->setChecked(true);
-    w->hdrsTabSet.lists[1] = CkList({"CDP", "offset"});
-    w->hdrsAxSet.lists[1] = CkList();  // an empty band list
+    ASSERT_TRUE(showAtFormSize(w));
+    EXPECT_DOUBLE_EQ(probe.sect().Gw(), 3.0);
+    EXPECT_DOUBLE_EQ(probe.sect().Gc(), 0.5);
+    setParameters({"10", "2.5", "500", "1000", "333"}, false, false, true);
+    QTest::mouseClick(form.axisBtn, Qt::LeftButton);
+    ASSERT_TRUE(form.axisDlg->isVisible());
+    auto* step = form.axisDlg->findChild<QComboBox*>("dTCbx");
+    auto* lines = form.axisDlg->findChild<QCheckBox*>("ckTimLines");
+    auto* ok = form.axisDlg->findChild<QPushButton*>("okButton");
+    ASSERT_TRUE(step && lines && ok);
+    step->setEditText("250");
+    if (!lines->isChecked()) QTest::mouseClick(lines, Qt::LeftButton);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    w->openFolder(data);
+    child<QCheckBox>("ckFilt")->click();
+    child<QRadioButton>("rbDirRev")->click();
     waitIdle();
 
-    w = restart();
-    EXPECT_DOUBLE_EQ(w->F2, 2.5);
-    EXPECT_DOUBLE_EQ(w->AgcW, 333);
-    EXPECT_DOUBLE_EQ(w->sect.Gw(), 3.0);
-    EXPECT_DOUBLE_EQ(w->sect.Gc(), 0.5);
-    EXPECT_DOUBLE_EQ(w->taxis.timeStep, 0.25);
-    EXPECT_DOUBLE_EQ(w->sect.timeStep, 0.25);
-    EXPECT_TRUE(w->sect.timeLines);
-    EXPECT_DOUBLE_EQ(w->sectView.zoomX, 1.75);
-    EXPECT_DOUBLE_EQ(w->sectView.zoomY, 0.5);
-    EXPECT_DOUBLE_EQ(w->hdrsView.zoomX, 1.75);
-    EXPECT_DOUBLE_EQ(w->taxisView.zoomY, 0.5);
-    EXPECT_EQ(w->TxtHdrDir, data + "/txt");
-    EXPECT_EQ(w->SaveDir, data + "/out");
-    EXPECT_EQ(w->DataDir, data);
+    restart();
+    EXPECT_DOUBLE_EQ(probe.F2(), 2.5);
+    EXPECT_DOUBLE_EQ(probe.AgcW(), 333);
+    EXPECT_DOUBLE_EQ(probe.sect().Gw(), 3.0);
+    EXPECT_DOUBLE_EQ(probe.sect().Gc(), 0.5);
+    EXPECT_DOUBLE_EQ(probe.taxis().timeStep, 0.25);
+    EXPECT_DOUBLE_EQ(probe.sect().timeStep, 0.25);
+    EXPECT_TRUE(probe.sect().timeLines);
+    EXPECT_DOUBLE_EQ(form.sectView->zoomX, 1.75);
+    EXPECT_DOUBLE_EQ(form.sectView->zoomY, 0.5);
+    EXPECT_DOUBLE_EQ(form.hdrsView->zoomX, 1.75);
+    EXPECT_DOUBLE_EQ(form.taxisView->zoomY, 0.5);
+    EXPECT_EQ(probe.TxtHdrDir(), data + "/txt");
+    EXPECT_EQ(probe.SaveDir(), data + "/out");
+    EXPECT_EQ(probe.DataDir(), data);
     EXPECT_TRUE(checked("ckFilt"));
     EXPECT_TRUE(checked("rbDirRev"));
-    EXPECT_EQ(w->hdrsTabSet.lists.value(1), QStringList({"CDP", "offset"}));
-    EXPECT_EQ(w->hdrsAxSet.lists.value(1), QStringList({"Trace #"}));
+    EXPECT_EQ(probe.hdrsTabSet().lists.value(1), QStringList({"CDP", "offset"}));
+    EXPECT_EQ(probe.hdrsAxSet().lists.value(1), QStringList({"Trace #"}));
 }
 
 TEST_F(SettingsTest, DisplayModesSurviveARestart)
@@ -146,26 +158,28 @@ TEST_F(SettingsTest, DisplayModesSurviveARestart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MainWindow* w = build();
+        build();
         QCheckBox* grey = child<QCheckBox>("ckGray");
         QCheckBox* colour = child<QCheckBox>("ckColor");
         QCheckBox* wig = child<QCheckBox>("ckWiggle");
-        // What the user's clicks leave: the section and the boxes agree.
-        w->sect.setDispCol(c.col);
-        w->sect.setDispWig(c.wig);
-        grey->setChecked(c.col && c.grey);
-        colour->setChecked(c.col && !c.grey);
-        wig->setChecked(c.wig);
-        w->sect.setDispCol(c.col);
-        w->sect.setDispWig(c.wig);
+        // The user's clicks, from whatever the run before left.
+        if (wig->isChecked() != c.wig) wig->click();
+        if (c.col && c.grey && !grey->isChecked()) grey->click();
+        if (c.col && !c.grey && !colour->isChecked()) colour->click();
+        for (QCheckBox* b : {grey, colour})
+            if (!c.col && b->isChecked()) b->click();
+        ASSERT_EQ(probe.sect().DispCol(), c.col);
+        ASSERT_EQ(probe.sect().DispWig(), c.wig);
+        ASSERT_EQ(grey->isChecked(), c.col && c.grey);
+        ASSERT_EQ(colour->isChecked(), c.col && !c.grey);
         closeWindow();
         EXPECT_EQ(stored("DispCol").toInt(), c.storedCol);
         EXPECT_EQ(stored("DispWig").toBool(), c.wig);
 
-        w = build();
-        EXPECT_EQ(w->sect.DispCol(), c.col);
-        EXPECT_EQ(w->sect.DispWig(), c.wig);
-        EXPECT_EQ(w->greyDisplay, c.col && c.grey);
+        build();
+        EXPECT_EQ(probe.sect().DispCol(), c.col);
+        EXPECT_EQ(probe.sect().DispWig(), c.wig);
+        EXPECT_EQ(probe.greyDisplay(), c.col && c.grey);
         EXPECT_EQ(child<QCheckBox>("ckGray")->isChecked(), c.col && c.grey);
         EXPECT_EQ(child<QCheckBox>("ckColor")->isChecked(), c.col && !c.grey);
         EXPECT_EQ(child<QCheckBox>("ckWiggle")->isChecked(), c.wig);
@@ -178,18 +192,18 @@ TEST_F(SettingsTest, StoredCodesOfOtherRuns)
     // 2 written by an older run still reads as colour; 0 without wiggles
     // still shows variable density.
     store("DispCol", 2);
-    MainWindow* w = build();
-    EXPECT_TRUE(w->sect.DispCol());
-    EXPECT_FALSE(w->greyDisplay);
+    build();
+    EXPECT_TRUE(probe.sect().DispCol());
+    EXPECT_FALSE(probe.greyDisplay());
     EXPECT_TRUE(checked("ckColor"));
     closeWindow();
 
     store("DispCol", 0);
     store("DispWig", false);
-    w = build();
-    EXPECT_TRUE(w->sect.DispCol());
-    EXPECT_FALSE(w->sect.DispWig());
-    EXPECT_TRUE(w->greyDisplay);
+    build();
+    EXPECT_TRUE(probe.sect().DispCol());
+    EXPECT_FALSE(probe.sect().DispWig());
+    EXPECT_TRUE(probe.greyDisplay());
     EXPECT_TRUE(checked("ckGray"));
 }
 
@@ -223,11 +237,11 @@ TEST_F(SettingsTest, ListsAndDefinitionsFromTheStore)
         }
         s.endArray();
     }
-    MainWindow* w = build();
-    EXPECT_EQ(w->hdrsTabSet.lists.value(1), QStringList({"CDP", "offset"}));
+    build();
+    EXPECT_EQ(probe.hdrsTabSet().lists.value(1), QStringList({"CDP", "offset"}));
     // A stored name is kept as it was written, duplicates included.
-    EXPECT_EQ(w->hdrsAxSet.lists.value(2), QStringList({"Tarce#", "Tarce#"}));
-    EXPECT_EQ(w->hdrsAxSet.lists.value(1), QStringList({"Trace #"}));
+    EXPECT_EQ(probe.hdrsAxSet().lists.value(2), QStringList({"Tarce#", "Tarce#"}));
+    EXPECT_EQ(probe.hdrsAxSet().lists.value(1), QStringList({"Trace #"}));
     int origin = 0;
     EXPECT_EQ(userDefs(1, "CDP"), 0);  // the built-in one stays the only one
     EXPECT_EQ(userDefs(1, "myField", &origin), 1);
@@ -242,7 +256,7 @@ TEST_F(SettingsTest, ListsAndDefinitionsFromTheStore)
     TrHdrDef mine("CDPnew", "made here", 4, 201, true);
     mine.origin = 1;
     TraceHdrsSet.sets[2].append(mine);
-    w = restart();
+    restart();
     EXPECT_EQ(userDefs(2, "CDPnew", &origin), 1);
     EXPECT_EQ(origin, 2);
     QSettings s("Drovak", "Tarnwick");
@@ -264,18 +278,18 @@ TEST_F(SettingsTest, UnusableValuesFallBackToDefaults)
     store("AgcW", 0);
     store("Norm", "perhaps");
     store("DispCol", "grey");
-    MainWindow* w = build();
-    EXPECT_DOUBLE_EQ(w->sectView.zoomX, 1.0);
-    EXPECT_DOUBLE_EQ(w->sectView.zoomY, 1.0);
-    EXPECT_DOUBLE_EQ(w->taxis.timeStep, 0.1);
-    EXPECT_EQ(w->sect.WFill(), -1);
-    EXPECT_DOUBLE_EQ(w->sect.Gc(), 1.0);
-    EXPECT_DOUBLE_EQ(w->sect.Gw(), 1.0);
-    EXPECT_DOUBLE_EQ(w->F3, 500);
-    EXPECT_DOUBLE_EQ(w->AgcW, 1000);
+    build();
+    EXPECT_DOUBLE_EQ(form.sectView->zoomX, 1.0);
+    EXPECT_DOUBLE_EQ(form.sectView->zoomY, 1.0);
+    EXPECT_DOUBLE_EQ(probe.taxis().timeStep, 0.1);
+    EXPECT_EQ(probe.sect().WFill(), -1);
+    EXPECT_DOUBLE_EQ(probe.sect().Gc(), 1.0);
+    EXPECT_DOUBLE_EQ(probe.sect().Gw(), 1.0);
+    EXPECT_DOUBLE_EQ(probe.F3(), 500);
+    EXPECT_DOUBLE_EQ(probe.AgcW(), 1000);
     EXPECT_TRUE(checked("ckNorm"));
-    EXPECT_TRUE(w->sect.DispCol());
-    EXPECT_FALSE(w->greyDisplay);
+    EXPECT_TRUE(probe.sect().DispCol());
+    EXPECT_FALSE(probe.greyDisplay());
 }
 
 TEST_F(SettingsTest, NormalisationWinsOverAgc)

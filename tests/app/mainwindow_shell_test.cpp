@@ -1,6 +1,11 @@
 // The main window's form, status bar, progress display, text output, event
 // catchers and closing.
 #include "windowtest.h"
+// The window's generated form, from the application library's build tree
+// (named through a macro so that the test program does not try to generate
+// it again): its initial states are checked on a bare window.
+#define VEMLOR_MAINWINDOW_FORM "vemlorapp_autogen/include/ui_mainwindow.h"
+#include VEMLOR_MAINWINDOW_FORM
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,6 +19,7 @@
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 
 using wt::WindowTest;
 
@@ -42,6 +48,49 @@ QStringList panelTexts(QStatusBar* bar)
     for (QLabel* l : bar->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) texts << l->text();
     return texts;
 }
+
+// What the status bar shows, read before each call queued to the window is
+// delivered: so every state a job's message left is seen, however fast the
+// next one follows.
+class StatusRecorder : public QObject {
+public:
+    struct State {
+        QString mess;
+        int bar;
+        bool lime;
+        bool barText;
+        bool operator==(const State& o) const
+        {
+            return mess == o.mess && bar == o.bar && lime == o.lime && barText == o.barText;
+        }
+    };
+
+    explicit StatusRecorder(const wt::WindowForm& f) : form(f) {}
+
+    State now() const
+    {
+        return {form.msgLabel->text(), form.progBar->value(), form.msgLabel->styleSheet().contains("lime"),
+                form.progBar->isTextVisible()};
+    }
+    // The last state seen with message mess; a failure when there is none.
+    State seen(const QString& mess) const
+    {
+        for (int i = int(states.size()) - 1; i >= 0; --i)
+            if (states[i].mess == mess) return states[i];
+        ADD_FAILURE() << "the status bar never showed \"" << mess.toStdString() << "\"";
+        return {};
+    }
+
+    bool eventFilter(QObject* obj, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall) states.append(now());
+        return QObject::eventFilter(obj, event);
+    }
+
+private:
+    const wt::WindowForm& form;
+    QList<State> states;
+};
 
 } // namespace
 
@@ -107,47 +156,86 @@ TEST_F(WindowTest, BuildsWithoutWarningsAndShowsTitleAndStatusBar)
     EXPECT_EQ(w->windowTitle(), "Tarnwick (Mar 12 2021)");
     EXPECT_EQ(panelTexts(w->statusBar()),
               QStringList({"Tarnwick", "Trace# ", "Time=", "", "", "", "3.0 alpha.37"}));
-    EXPECT_FALSE(w->progBar->isTextVisible());
-    EXPECT_EQ(w->progBar->value(), 0);
+    EXPECT_FALSE(form.progBar->isTextVisible());
+    EXPECT_EQ(form.progBar->value(), 0);
     EXPECT_FALSE(child<QFrame>("seisFrame")->isVisibleTo(w));
-    EXPECT_EQ(w->undoFile.size(), QDir::tempPath().size() + 1 + 38 + 4);
+    EXPECT_EQ(probe.undoFile().size(), QDir::tempPath().size() + 1 + 38 + 4);
     waitIdle();
 
     // Every by-name slot found its signal: none of Qt's "No matching signal"
     // complaints while building, and a second window is built alike.
     MainWindow second;
     EXPECT_TRUE(warnings().filter("No matching signal").isEmpty());
-    EXPECT_NE(second.undoFile, w->undoFile);
+    EXPECT_NE(MainWindowProbe(&second).undoFile(), probe.undoFile());
 }
 
 TEST_F(WindowTest, ShowProgressCases)
 {
     MainWindow* w = build();
-    struct Case {
-        QString mess;
-        int pers;
-        int bar;
-        bool lime;
-    } cases[] = {{"Scanning directory...", 30, 30, true}, {"Trace Not Found", -1, 0, false}, {"", 50, 50, false}};
-    for (const Case& c : cases) {
-        w->ShowProgress(c.mess, c.pers);
-        EXPECT_EQ(w->msgLabel->text(), c.mess);
-        EXPECT_EQ(w->progBar->value(), c.bar);
-        EXPECT_EQ(w->msgLabel->styleSheet().contains("lime"), c.lime) << c.mess.toStdString();
-        EXPECT_FALSE(w->progBar->isTextVisible());
-    }
+    StatusRecorder rec(form);
+    w->installEventFilter(&rec);
+
+    // A folder scan reports its progress with its message: the bar shows the
+    // percent and the message is marked; its end clears both.
+    for (int i = 0; i < 8; ++i) writeSgy(QString("s%1.sgy").arg(i), fx::Sgy());
+    w->openFolder(data);
+    ASSERT_TRUE(waitIdle());
+    const StatusRecorder::State scanning = rec.seen("Scanning directory...");
+    EXPECT_GT(scanning.bar, 0);
+    EXPECT_LE(scanning.bar, 100);
+    EXPECT_TRUE(scanning.lime);
+    EXPECT_FALSE(scanning.barText);
+    EXPECT_EQ(rec.now(), (StatusRecorder::State{"", 0, false, false}));
+
+    // A search for a value no trace holds reports its progress, then ends
+    // with a message of its own that is not marked and an empty bar.
+    fx::Sgy s;
+    s.nt = 400;
+    openFile(writeSgy("many.sgy", s));
+    form.SeisTab->setCurrentWidget(form.HdrLstPg);
+    form.hdrsLstTab->setCurrentWidget(form.hdrsViewTab);
+    // CDP ticked in the view's chooser, then chosen to search in.
+    const QModelIndex tick = static_cast<QTableView*>(form.hdrListCkGrid)->model()->index(w->sfile()->ThIdx("CDP") - 1, 0);
+    form.hdrListCkGrid->scrollTo(tick);
+    QTest::mouseClick(form.hdrListCkGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      form.hdrListCkGrid->visualRect(tick).center());
+    const int cdp = form.cbSidx->findText("CDP");
+    ASSERT_GE(cdp, 0);
+    form.cbSidx->setCurrentIndex(cdp);
+    form.cbSval->lineEdit()->selectAll();
+    QTest::keyClicks(form.cbSval->lineEdit(), "123456789");
+    QTest::mouseClick(form.btnSfwd, Qt::LeftButton);
+    ASSERT_TRUE(waitIdle());
+    const StatusRecorder::State searching = rec.seen("Searching...");
+    EXPECT_GT(searching.bar, 0);
+    EXPECT_TRUE(searching.lime);
+    EXPECT_EQ(rec.now(), (StatusRecorder::State{"Trace Not Found", 0, false, false}));
+    w->removeEventFilter(&rec);
 }
 
 TEST_F(WindowTest, XprintfKeepsAtMost2046Characters)
 {
-    MainWindow* w = build();
-    QPlainTextEdit* e = child<QPlainTextEdit>("InfoTxt");
-    e->clear();
-    const std::string longText(3000, 'x');
-    EXPECT_EQ(w->xprintf(e, "%s", longText.c_str()), 3000);
-    EXPECT_EQ(e->toPlainText().size(), 2046);
-    EXPECT_EQ(w->xprintf(e, "%d-%s", 7, "\xce\xbc"), 4);
-    EXPECT_TRUE(e->toPlainText().endsWith(QString("7-") + QChar(0x3bc)));
+    // The summary names the open file in one piece of text: a path longer
+    // than the piece's 2046 characters is cut there, and the summary goes on.
+    QString dir = data;
+    const QString part(200, 'd');
+    while (dir.size() < 2100) dir += "/" + part;
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString path = writeSgy(dir.mid(data.size() + 1) + "/f.sgy", fx::Sgy());
+    build();
+    openFile(path);
+    ASSERT_NE(win->sfile(), nullptr);
+    const QString text = form.InfoTxt->toPlainText();
+    const QString head = "File name:\n";
+    const int at = int(text.indexOf(head));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(text.mid(at, 2046 + 10), (head + path).left(2046) + "File type:");
+
+    // UTF-8 text is shown as such.
+    const QString mu = writeSgy(QString("%1.sgy").arg(QChar(0x3bc)), fx::Sgy());
+    openFile(mu);
+    EXPECT_TRUE(form.InfoTxt->toPlainText().contains("File name:\n" + mu + "\n"));
+    EXPECT_TRUE(form.InfoTxt->toPlainText().contains(QString("Sample Interval (") + QChar(0x3bc) + "s): 4000"));
 }
 
 TEST_F(WindowTest, WheelOverScaleEditsIsCaughtAndKeysReachTheTextEditor)
@@ -182,7 +270,8 @@ TEST_F(WindowTest, ExitClosesLikeTheCloseButton)
     MainWindow* w = build();
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    w->DataDir = data;
+    w->openFolder(data);
+    waitIdle();
     child<QAction>("actionE_xit")->trigger();
     EXPECT_FALSE(w->isVisible());
     // The close handling ran: the settings hold what the window had.
@@ -197,16 +286,15 @@ TEST_F(WindowTest, ClosingWaitsForRunningJobsAndRemovesTheUndoFile)
     big.ns = 4;
     const QString path = writeSgy("big.sgy", big);
     MainWindow* w = build();
-    w->seisFileName = path;
-    w->OpenSeisFile(1);
+    w->openFile(path);
     waitIdle();
     ASSERT_NE(w->sfile(), nullptr);
-    const QString undo = w->undoFile;
+    const QString undo = probe.undoFile();
     ASSERT_FALSE(fx::writeFile(undo, "undo records").empty());
 
     // A search through every trace and a scan of the folder run at close.
     startLongSearch(w->sfile());
-    w->ChangeDataDir(data, "");
+    w->openFolder(data);
     w->close();
     EXPECT_FALSE(jobsRunning());
     win.reset();

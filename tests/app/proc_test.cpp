@@ -27,37 +27,13 @@ double sine(int i, int j)
 
 class ProcTest : public SectionTest {
 protected:
-    // The processing dialog as the user fills it: the five numbers and the
-    // three switches, then OK.
-    void setParameters(const QStringList& numbers, bool filt, bool agc, bool norm)
-    {
-        QTest::mouseClick(win->ui->procParmBtn, Qt::LeftButton);
-        ASSERT_TRUE(win->procDlg.isVisible());
-        const char* edits[] = {"edF1", "edF2", "edF3", "edF4", "edAgcw"};
-        for (int k = 0; k < 5; ++k) {
-            auto* e = win->procDlg.findChild<QLineEdit*>(edits[k]);
-            ASSERT_NE(e, nullptr);
-            e->selectAll();
-            QTest::keyClick(e, Qt::Key_Backspace);
-            QTest::keyClicks(e, numbers[k]);
-        }
-        const std::pair<const char*, bool> boxes[] = {{"ckFilt", filt}, {"ckAgc", agc}, {"ckNorm", norm}};
-        for (const auto& [name, on] : boxes) {
-            auto* b = win->procDlg.findChild<QCheckBox*>(name);
-            ASSERT_NE(b, nullptr);
-            if (b->isChecked() != on) QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
-        }
-        QTest::mouseClick(win->procDlg.findChild<QPushButton*>("okButton"), Qt::LeftButton);
-        settle();
-    }
-
     // Whether every trace is drawn with its samples exactly as stored.
     bool drawnRaw(int nt)
     {
         shot();
-        SeisFile* f = win->src.sfile;
+        SeisFile* f = win->sfile();
         for (int i = 0; i < nt; ++i) {
-            const Ttr t = win->src.Tt(i);
+            const Ttr t = probe.trace(i);
             std::vector<float> drawn(t.smp, t.smp + t.ns);
             const float* raw = f->Rs(i);
             if (!raw || drawn != std::vector<float>(raw, raw + t.ns)) return false;
@@ -70,24 +46,24 @@ protected:
 
 TEST_F(ProcTest, NormalisationThenAgcLeaveEveryDrawnTraceWithPeakOne)
 {
-    MainWindow* w = show();
+    show();
     open(fixture("sine.sgy", 12, 400, 4000, sine));
-    ASSERT_TRUE(w->ui->ckNorm->isChecked());
+    ASSERT_TRUE(form.ckNorm->isChecked());
     shot();
     for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(drawnMax(i), 1.0f) << i;
-    std::vector<float> normalised(w->src.Tt(5).smp, w->src.Tt(5).smp + 400);
+    std::vector<float> normalised(probe.trace(5).smp, probe.trace(5).smp + 400);
 
-    QTest::mouseClick(w->ui->ckAgc, Qt::LeftButton);
-    EXPECT_TRUE(w->ui->ckAgc->isChecked());
-    EXPECT_FALSE(w->ui->ckNorm->isChecked());
+    QTest::mouseClick(form.ckAgc, Qt::LeftButton);
+    EXPECT_TRUE(form.ckAgc->isChecked());
+    EXPECT_FALSE(form.ckNorm->isChecked());
     shot();
     for (int i = 0; i < 12; ++i) EXPECT_FLOAT_EQ(drawnMax(i), 1.0f) << i;
     // Redrawn from traces processed anew: AGC reshapes the trace.
-    EXPECT_NE(std::vector<float>(w->src.Tt(5).smp, w->src.Tt(5).smp + 400), normalised);
+    EXPECT_NE(std::vector<float>(probe.trace(5).smp, probe.trace(5).smp + 400), normalised);
 
-    QTest::mouseClick(w->ui->ckNorm, Qt::LeftButton);
-    EXPECT_FALSE(w->ui->ckAgc->isChecked());
-    QTest::mouseClick(w->ui->ckNorm, Qt::LeftButton);  // neither: as stored
+    QTest::mouseClick(form.ckNorm, Qt::LeftButton);
+    EXPECT_FALSE(form.ckAgc->isChecked());
+    QTest::mouseClick(form.ckNorm, Qt::LeftButton);  // neither: as stored
     EXPECT_TRUE(drawnRaw(12));
     float peak = 0;
     for (int j = 0; j < 400; ++j) peak = std::max(peak, std::fabs(float(sine(11, j))));
@@ -96,12 +72,12 @@ TEST_F(ProcTest, NormalisationThenAgcLeaveEveryDrawnTraceWithPeakOne)
 
 TEST_F(ProcTest, AgcWindowBelowOneSampleLeavesTracesUnscaled)
 {
-    MainWindow* w = show();
+    show();
     open(fixture("sine.sgy", 12, 400, 4000, sine));
     setParameters({"10", "20", "500", "1000", "1"}, false, true, false);  // 1 ms at 4 ms sampling
-    EXPECT_TRUE(w->ui->ckAgc->isChecked());
-    EXPECT_FALSE(w->ui->ckNorm->isChecked());
-    EXPECT_DOUBLE_EQ(w->AgcW, 1.0);
+    EXPECT_TRUE(form.ckAgc->isChecked());
+    EXPECT_FALSE(form.ckNorm->isChecked());
+    EXPECT_DOUBLE_EQ(probe.AgcW(), 1.0);
     EXPECT_TRUE(drawnRaw(12));
 
     setParameters({"10", "20", "500", "1000", "100"}, false, true, false);  // 25 samples
@@ -111,15 +87,15 @@ TEST_F(ProcTest, AgcWindowBelowOneSampleLeavesTracesUnscaled)
 
 TEST_F(ProcTest, BandPassCornersOutOfOrderLeaveTracesUnfiltered)
 {
-    MainWindow* w = show();
+    show();
     open(fixture("sine.sgy", 12, 400, 4000, sine));
     setParameters({"10", "20", "60", "100", "1000"}, true, false, false);
-    EXPECT_TRUE(w->ui->ckFilt->isChecked());
-    EXPECT_DOUBLE_EQ(w->F3, 60.0);
+    EXPECT_TRUE(form.ckFilt->isChecked());
+    EXPECT_DOUBLE_EQ(probe.F3(), 60.0);
     EXPECT_FALSE(drawnRaw(12));  // ordered corners do filter
 
     setParameters({"100", "60", "20", "10", "1000"}, true, false, false);
-    EXPECT_DOUBLE_EQ(w->F1, 100.0);
+    EXPECT_DOUBLE_EQ(probe.F1(), 100.0);
     EXPECT_TRUE(drawnRaw(12));
 }
 
@@ -133,12 +109,12 @@ TEST_F(ProcTest, ClickOnATraceSelectsItAndFillsTheTraceTabAClickPastTheLastClear
                      fx::put4(h, 21, 1000 + i, 1);
                      fx::put4(h, 233, fx::floatBits(2.5f + i), 1);
                  }));
-    if (w->ui->ckColor->isChecked()) QTest::mouseClick(w->ui->ckColor, Qt::LeftButton);
-    if (w->ui->ckGray->isChecked()) QTest::mouseClick(w->ui->ckGray, Qt::LeftButton);
-    if (!w->ui->ckWiggle->isChecked()) QTest::mouseClick(w->ui->ckWiggle, Qt::LeftButton);
-    typeInto(w->ui->edTr, "1");
-    typeInto(w->ui->edTm, "20");
-    ASSERT_FALSE(w->sect.DispCol());
+    if (form.ckColor->isChecked()) QTest::mouseClick(form.ckColor, Qt::LeftButton);
+    if (form.ckGray->isChecked()) QTest::mouseClick(form.ckGray, Qt::LeftButton);
+    if (!form.ckWiggle->isChecked()) QTest::mouseClick(form.ckWiggle, Qt::LeftButton);
+    typeInto(form.edTr, "1");
+    typeInto(form.edTm, "20");
+    ASSERT_FALSE(probe.sect().DispCol());
 
     // Columns that hold a pure blue pixel.
     auto blueColumns = [&] {
@@ -155,7 +131,7 @@ TEST_F(ProcTest, ClickOnATraceSelectsItAndFillsTheTraceTabAClickPastTheLastClear
     EXPECT_TRUE(blueColumns().empty());
 
     click(QPoint(column(3) + 4, 30));
-    EXPECT_EQ(w->sect.selTrace, 3);
+    EXPECT_EQ(probe.sect().selTrace, 3);
     const std::vector<int> blue = blueColumns();
     ASSERT_FALSE(blue.empty());
     const int spacing = column(4) - column(3);
@@ -163,53 +139,53 @@ TEST_F(ProcTest, ClickOnATraceSelectsItAndFillsTheTraceTabAClickPastTheLastClear
         EXPECT_GE(x, column(3));
         EXPECT_LE(x, column(3) + spacing + 2);
     }
-    const QString title = QString("Trace# %1").arg(int(w->src.sfile->Th(3LL, 0)));
-    EXPECT_EQ(w->trcLabel->text(), title);
-    EXPECT_EQ(w->ui->InfoTab->tabText(2), title);
-    EXPECT_EQ(w->hdrListDtGrid.curRow, 3);
+    const QString title = QString("Trace# %1").arg(int(w->sfile()->Th(3LL, 0)));
+    EXPECT_EQ(form.trcLabel->text(), title);
+    EXPECT_EQ(form.InfoTab->tabText(2), title);
+    EXPECT_EQ(form.hdrListDtGrid->curRow, 3);
 
     const TrHdrDefList& defs = TraceHdrsSet.sets[1];
-    ASSERT_EQ(w->trcHdrGrid.RowCount(), defs.list.size() - 1);
+    ASSERT_EQ(form.trcHdrGrid->RowCount(), defs.list.size() - 1);
     int checked = 0;
-    for (int r = 0; r < w->trcHdrGrid.RowCount(); ++r) {
+    for (int r = 0; r < form.trcHdrGrid->RowCount(); ++r) {
         const QString name = defs.list[r + 1].name;
         if (name == "CDP") {
-            EXPECT_EQ(w->trcHdrGrid.Cell(r, 0), "1003");
+            EXPECT_EQ(form.trcHdrGrid->Cell(r, 0), "1003");
             ++checked;
         } else if (name == "FRACT") {
-            EXPECT_EQ(w->trcHdrGrid.Cell(r, 0), "5.5");
+            EXPECT_EQ(form.trcHdrGrid->Cell(r, 0), "5.5");
             ++checked;
         }
     }
     EXPECT_EQ(checked, 2);
-    ASSERT_EQ(w->trcDatGrid.RowCount(), 50);
-    EXPECT_EQ(w->trcDatGrid.Cell(0, 0), "0");
-    EXPECT_EQ(w->trcDatGrid.Cell(7, 0), "7");
-    EXPECT_EQ(w->trcDatGrid.Cell(7, 1), "28");
-    EXPECT_EQ(w->trcDatGrid.Cell(0, 2), "400.00");
-    EXPECT_EQ(w->trcDatGrid.Cell(7, 2), "401.75");
-    EXPECT_EQ(w->trcDatGrid.Cell(49, 2), "412.25");
+    ASSERT_EQ(form.trcDatGrid->RowCount(), 50);
+    EXPECT_EQ(form.trcDatGrid->Cell(0, 0), "0");
+    EXPECT_EQ(form.trcDatGrid->Cell(7, 0), "7");
+    EXPECT_EQ(form.trcDatGrid->Cell(7, 1), "28");
+    EXPECT_EQ(form.trcDatGrid->Cell(0, 2), "400.00");
+    EXPECT_EQ(form.trcDatGrid->Cell(7, 2), "401.75");
+    EXPECT_EQ(form.trcDatGrid->Cell(49, 2), "412.25");
 
     // Past the last trace, still on the view, then beyond the view.
     const QPoint pastLast(column(7) + spacing * 3 / 4, 30);
-    ASSERT_LT(pastLast.x(), w->sectView.width());
+    ASSERT_LT(pastLast.x(), form.sectView->width());
     click(pastLast);
-    EXPECT_EQ(w->sect.selTrace, -1);
+    EXPECT_EQ(probe.sect().selTrace, -1);
     EXPECT_TRUE(blueColumns().empty());
-    for (int r = 0; r < w->trcHdrGrid.RowCount(); ++r) EXPECT_EQ(w->trcHdrGrid.Cell(r, 0), "") << r;
-    EXPECT_EQ(w->ui->InfoTab->tabText(2), "Trace");
-    EXPECT_EQ(w->trcLabel->text(), title);  // kept
-    EXPECT_EQ(w->trcDatGrid.Cell(7, 2), "401.75");
+    for (int r = 0; r < form.trcHdrGrid->RowCount(); ++r) EXPECT_EQ(form.trcHdrGrid->Cell(r, 0), "") << r;
+    EXPECT_EQ(form.InfoTab->tabText(2), "Trace");
+    EXPECT_EQ(form.trcLabel->text(), title);  // kept
+    EXPECT_EQ(form.trcDatGrid->Cell(7, 2), "401.75");
 
     click(QPoint(column(2), 30));
-    EXPECT_EQ(w->sect.selTrace, 2);
-    typeInto(w->ui->edTr, "10");  // the view is now narrower than its scroll area
-    QWidget* vp = w->sectScroll->viewport();
-    const QPoint beyond = w->sectView.geometry().topRight() + QPoint(20, 10);
+    EXPECT_EQ(probe.sect().selTrace, 2);
+    typeInto(form.edTr, "10");  // the view is now narrower than its scroll area
+    QWidget* vp = form.sectScroll->viewport();
+    const QPoint beyond = form.sectView->geometry().topRight() + QPoint(20, 10);
     ASSERT_LT(beyond.x(), vp->width());
     QTest::mouseClick(vp, Qt::LeftButton, {}, beyond);
     settle();
-    EXPECT_EQ(w->sect.selTrace, -1);
+    EXPECT_EQ(probe.sect().selTrace, -1);
 }
 
 // The Data page of the Trace tab, hidden or shown while traces are selected
@@ -217,16 +193,16 @@ TEST_F(ProcTest, ClickOnATraceSelectsItAndFillsTheTraceTabAClickPastTheLastClear
 // open file, in the rows it draws and in every row.
 TEST_F(ProcTest, DataPageShowsTheTraceSelectedWhileItWasHiddenOrShown)
 {
-    MainWindow* w = show();
-    MyStringTable& page = w->trcDatGrid;
+    show();
+    MyStringTable& page = *form.trcDatGrid;
     const QAbstractItemModel* model = static_cast<QTableView&>(page).model();
     // Samples exact in float; each trace its own.
     auto longSample = [](int i, int j) { return (i + 1) * 1000 + j * 0.25; };
     auto shortSample = [](int i, int j) { return (i + 1) * 10 - j * 0.5; };
 
     auto showData = [&](bool data) {
-        for (QTabBar* bar : {w->ui->InfoTab->tabBar(), w->ui->TracePg->tabBar()}) {
-            const int i = bar == w->ui->InfoTab->tabBar() ? 2 : data ? 1 : 0;
+        for (QTabBar* bar : {form.InfoTab->tabBar(), form.TracePg->tabBar()}) {
+            const int i = bar == form.InfoTab->tabBar() ? 2 : data ? 1 : 0;
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
         }
         settle();
@@ -258,7 +234,7 @@ TEST_F(ProcTest, DataPageShowsTheTraceSelectedWhileItWasHiddenOrShown)
     open(fixture("long.sgy", 3, 2000, 4000, longSample));
     ASSERT_FALSE(page.isVisible());
     click(QPoint(column(1), 30));
-    ASSERT_EQ(w->sect.selTrace, 1);
+    ASSERT_EQ(probe.sect().selTrace, 1);
     showData(true);
     EXPECT_EQ(holds(1, 2000, 4, longSample), "");
 
@@ -269,14 +245,14 @@ TEST_F(ProcTest, DataPageShowsTheTraceSelectedWhileItWasHiddenOrShown)
     const int top = page.rowAt(0);
     ASSERT_GT(top, 1900);
     click(QPoint(column(2), 30));
-    ASSERT_EQ(w->sect.selTrace, 2);
+    ASSERT_EQ(probe.sect().selTrace, 2);
     EXPECT_EQ(page.rowAt(0), top);
     EXPECT_EQ(holds(2, 2000, 4, longSample), "");
 
     // Selected while hidden, then shown again.
     showData(false);
     click(QPoint(column(0), 30));
-    ASSERT_EQ(w->sect.selTrace, 0);
+    ASSERT_EQ(probe.sect().selTrace, 0);
     showData(true);
     EXPECT_EQ(holds(0, 2000, 4, longSample), "");
 
@@ -297,19 +273,19 @@ TEST_F(ProcTest, PointerReadoutShowsTimeInWholeMillisecondsAndTheTraceUnderIt)
 {
     MainWindow* w = show();
     open(fixture("sel.sgy", 8, 50, 4000, sine));
-    typeInto(w->ui->edTr, "1");
-    typeInto(w->ui->edTm, "20");
+    typeInto(form.edTr, "1");
+    typeInto(form.edTm, "20");
     // Row r of the view lies at r / (pixels per millimetre x zoom x 10 mm/s)
     // seconds; the readout rounds it to whole milliseconds.
-    auto ms = [&](int r) { return Round(1000.0 * r / (w->sectView.pxmmY * w->sectView.zoomY * 10)); };
+    auto ms = [&](int r) { return Round(1000.0 * r / (form.sectView->pxmmY * form.sectView->zoomY * 10)); };
     mouse(QEvent::MouseMove, QPoint(column(5) + 2, 28));
-    EXPECT_EQ(w->timeLabel->text(), QString("Time= %1").arg(ms(28)));
-    EXPECT_EQ(w->trcLabel->text(), QString("Trace# %1").arg(int(w->src.sfile->Th(5LL, 0))));
+    EXPECT_EQ(form.timeLabel->text(), QString("Time= %1").arg(ms(28)));
+    EXPECT_EQ(form.trcLabel->text(), QString("Trace# %1").arg(int(w->sfile()->Th(5LL, 0))));
     mouse(QEvent::MouseMove, QPoint(column(0) - (column(1) - column(0)) * 3 / 4, 77));
-    EXPECT_EQ(w->trcLabel->text(), "Trace# ");
-    EXPECT_EQ(w->timeLabel->text(), QString("Time= %1").arg(ms(77)));
+    EXPECT_EQ(form.trcLabel->text(), "Trace# ");
+    EXPECT_EQ(form.timeLabel->text(), QString("Time= %1").arg(ms(77)));
     EXPECT_NE(ms(28), ms(77));
-    EXPECT_EQ(w->sect.selTrace, -1);  // moving selects nothing
+    EXPECT_EQ(probe.sect().selTrace, -1);  // moving selects nothing
 }
 
 // The trace, the time and a message about the old file leave the status bar
@@ -324,40 +300,40 @@ TEST_F(ProcTest, OpeningAnotherFileClearsTheOldFilesStatus)
         open(first);
         click(QPoint(column(3), 30));
         mouse(QEvent::MouseMove, QPoint(column(3), 30));
-        ASSERT_EQ(w->sect.selTrace, 3) << how;
-        ASSERT_EQ(w->trcLabel->text(), QString("Trace# %1").arg(int(w->src.sfile->Th(3LL, 0)))) << how;
-        ASSERT_NE(w->timeLabel->text(), "Time=") << how;
+        ASSERT_EQ(probe.sect().selTrace, 3) << how;
+        ASSERT_EQ(form.trcLabel->text(), QString("Trace# %1").arg(int(w->sfile()->Th(3LL, 0)))) << how;
+        ASSERT_NE(form.timeLabel->text(), "Time=") << how;
         // A trace-number search that finds nothing says so in the status bar.
-        w->ui->SeisTab->setCurrentIndex(1);
-        w->ui->cbSval->lineEdit()->selectAll();
-        QTest::keyClicks(w->ui->cbSval->lineEdit(), "0");
-        QTest::mouseClick(w->ui->btnSbin, Qt::LeftButton);
-        ASSERT_EQ(w->msgLabel->text(), "Trace Not Found") << how;
-        w->ui->SeisTab->setCurrentIndex(0);
+        form.SeisTab->setCurrentIndex(1);
+        form.cbSval->lineEdit()->selectAll();
+        QTest::keyClicks(form.cbSval->lineEdit(), "0");
+        QTest::mouseClick(form.btnSbin, Qt::LeftButton);
+        ASSERT_EQ(form.msgLabel->text(), "Trace Not Found") << how;
+        form.SeisTab->setCurrentIndex(0);
 
         if (byMenu)
             EXPECT_TRUE(openThroughMenu(second).isEmpty());
         else
             open(second);
-        ASSERT_EQ(w->seisFileName, second) << how;
-        EXPECT_EQ(w->trcLabel->text().toStdString(), "Trace# ") << how;
-        EXPECT_EQ(w->timeLabel->text().toStdString(), "Time=") << how;
-        EXPECT_EQ(w->msgLabel->text().toStdString(), "") << how;
+        ASSERT_EQ(probe.seisFileName(), second) << how;
+        EXPECT_EQ(form.trcLabel->text().toStdString(), "Trace# ") << how;
+        EXPECT_EQ(form.timeLabel->text().toStdString(), "Time=") << how;
+        EXPECT_EQ(form.msgLabel->text().toStdString(), "") << how;
     }
 }
 
 TEST_F(ProcTest, ChoosingAViewTabRowCentresTheSectionOnThatTrace)
 {
-    MainWindow* w = show();
+    show();
     open(fixture("rows.sgy", 200, 50, 4000, sine));
-    typeInto(w->ui->edTr, "1");
-    const double zx = w->sectView.zoomX;
+    typeInto(form.edTr, "1");
+    const double zx = form.sectView->zoomX;
 
-    QTabBar* tabs = w->ui->SeisTab->tabBar();
+    QTabBar* tabs = form.SeisTab->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
-    ASSERT_EQ(w->ui->SeisTab->currentIndex(), 1);
+    ASSERT_EQ(form.SeisTab->currentIndex(), 1);
     settle();
-    auto* body = w->hdrListDtGrid.findChild<MyHtWidget*>();
+    auto* body = form.hdrListDtGrid->findChild<MyHtWidget*>();
     ASSERT_NE(body, nullptr);
     int col = -1;
     qint64 row = -1;
@@ -369,29 +345,29 @@ TEST_F(ProcTest, ChoosingAViewTabRowCentresTheSectionOnThatTrace)
     ASSERT_GE(row, 10);
     body->setFocus();  // the scale edit has lost the focus (and reported so) before the click
     settle();
-    const int entries = w->zoomHist.size();
+    const int entries = probe.zoomHist().size();
     QTest::mouseClick(body, Qt::LeftButton, {}, at);
     settle();
-    EXPECT_EQ(w->zoomHist.size(), entries + 1);
-    const int afterChoice = w->zoomHist.size();
-    EXPECT_EQ(w->sect.selTrace, int(row));
-    EXPECT_EQ(w->hdrListDtGrid.curRow, row);
+    EXPECT_EQ(probe.zoomHist().size(), entries + 1);
+    const int afterChoice = probe.zoomHist().size();
+    EXPECT_EQ(probe.sect().selTrace, int(row));
+    EXPECT_EQ(form.hdrListDtGrid->curRow, row);
 
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
     settle();
-    const int W = w->sectScroll->width();
-    const int px = Trunc((double(row) + 1) * w->sectView.pxmmX * zx);
+    const int W = form.sectScroll->width();
+    const int px = Trunc((double(row) + 1) * form.sectView->pxmmX * zx);
     ASSERT_GT(px - W / 2, 0);
-    EXPECT_EQ(w->sectScroll->horizontalScrollBar()->value(), px - W / 2);
-    EXPECT_EQ(w->hdrsScroll->horizontalScrollBar()->value(), px - W / 2);
-    EXPECT_DOUBLE_EQ(w->sectView.zoomX, zx);
+    EXPECT_EQ(form.sectScroll->horizontalScrollBar()->value(), px - W / 2);
+    EXPECT_EQ(form.hdrsScroll->horizontalScrollBar()->value(), px - W / 2);
+    EXPECT_DOUBLE_EQ(form.sectView->zoomX, zx);
 
     // Back through the entry the choice pushed (and any scroll reports of
     // the page being shown again).
-    for (int k = 0; k < 100 && w->zoomHist.size() >= afterChoice; ++k)
-        QTest::mouseClick(w->ui->zoomPreBtn, Qt::LeftButton);
-    EXPECT_EQ(w->sectScroll->horizontalScrollBar()->value(), 0);
-    EXPECT_EQ(w->sect.selTrace, int(row));
+    for (int k = 0; k < 100 && probe.zoomHist().size() >= afterChoice; ++k)
+        QTest::mouseClick(form.zoomPreBtn, Qt::LeftButton);
+    EXPECT_EQ(form.sectScroll->horizontalScrollBar()->value(), 0);
+    EXPECT_EQ(probe.sect().selTrace, int(row));
 }
 
 // The hook runs in whichever thread reads a trace into its record; here a
@@ -403,7 +379,7 @@ TEST_F(ProcTest, WorkerThreadsReadTheSwitchesSafelyWhileTheyChange)
     MainWindow* w = show();
     const int nt = 3000;
     open(fixture("many.sgy", nt, 200, 4000, sine));
-    SeisFile* f = w->src.sfile;
+    SeisFile* f = w->sfile();
     std::atomic<bool> done{false};
     std::atomic<int> reads{0}, bad{0};
     std::thread reader([&] {
@@ -418,9 +394,9 @@ TEST_F(ProcTest, WorkerThreadsReadTheSwitchesSafelyWhileTheyChange)
     int searches = 0;
     for (int flip = 0; flip < 60; ++flip) {
         // Switching one of AGC and normalisation on switches the other off.
-        QTest::mouseClick(w->ui->ckAgc->isChecked() ? w->ui->ckNorm : w->ui->ckAgc, Qt::LeftButton);
-        if (flip % 3 == 0) QTest::mouseClick(w->ui->ckFilt, Qt::LeftButton);
-        EXPECT_NE(w->ui->ckAgc->isChecked(), w->ui->ckNorm->isChecked());
+        QTest::mouseClick(form.ckAgc->isChecked() ? form.ckNorm : form.ckAgc, Qt::LeftButton);
+        if (flip % 3 == 0) QTest::mouseClick(form.ckFilt, Qt::LeftButton);
+        EXPECT_NE(form.ckAgc->isChecked(), form.ckNorm->isChecked());
         if (flip % 10 == 0) {
             startJob(new TraceFindWorker(f, (flip * 37) % nt, "CDP", -1, ">", "="));
             ++searches;
@@ -448,9 +424,9 @@ TEST_F(ProcTest, SuFileWithoutAnIntervalIsDrawnAndListedAtFourMilliseconds)
     open(su);
     ASSERT_EQ(w->sfile()->Nt(), 25);
     ASSERT_EQ(w->sfile()->hed.val(5), 0);
-    QTest::mouseClick(w->ui->zoomAllBtn, Qt::LeftButton);
+    QTest::mouseClick(form.zoomAllBtn, Qt::LeftButton);
     settle();
-    ASSERT_GT(w->sectView.height(), w->sectScroll->height() - 10);
+    ASSERT_GT(form.sectView->height(), form.sectScroll->height() - 10);
     // The traces cover the section: most of its middle row is not blank.
     const QImage img = shot();
     const int y = img.height() / 2;
@@ -459,8 +435,8 @@ TEST_F(ProcTest, SuFileWithoutAnIntervalIsDrawnAndListedAtFourMilliseconds)
     EXPECT_GT(inked, img.width() / 10);
 
     click(QPoint(column(3), y));
-    ASSERT_EQ(w->sect.selTrace, 3);
-    const MyStringTable& page = w->trcDatGrid;
+    ASSERT_EQ(probe.sect().selTrace, 3);
+    const MyStringTable& page = *form.trcDatGrid;
     ASSERT_EQ(page.RowCount(), 50);
     for (int r : {0, 1, 49}) EXPECT_EQ(page.Cell(r, 1), QString::number(4 * r)) << r;
 }
@@ -482,12 +458,12 @@ TEST_F(ProcTest, TracePagesShowEveryValueWhole)
     open(fixture("values.sgy", 2, ns, 4000, [&](int, int j) { return cases[j].sample; },
                  [](int i, unsigned char* h) { fx::put4(h, 21, i == 0 ? INT_MIN : 1075970048, 1); }));
     click(QPoint(column(0), 30));
-    ASSERT_EQ(w->sect.selTrace, 0);
-    for (QTabBar* bar : {w->ui->InfoTab->tabBar(), w->ui->TracePg->tabBar()})
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar == w->ui->InfoTab->tabBar() ? 2 : 1).center());
+    ASSERT_EQ(probe.sect().selTrace, 0);
+    for (QTabBar* bar : {form.InfoTab->tabBar(), form.TracePg->tabBar()})
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar == form.InfoTab->tabBar() ? 2 : 1).center());
     settle();
 
-    MyStringTable& page = w->trcDatGrid;
+    MyStringTable& page = *form.trcDatGrid;
     ASSERT_TRUE(page.isVisible());
     ASSERT_EQ(page.RowCount(), ns);
     const QAbstractItemModel* model = static_cast<QTableView&>(page).model();
@@ -514,16 +490,16 @@ TEST_F(ProcTest, TracePagesShowEveryValueWhole)
     EXPECT_LT(page.columnWidth(1), 80);
 
     // The Header page: the most negative 32-bit value, and a ten-digit one.
-    QTabBar* traceTabs = w->ui->TracePg->tabBar();
+    QTabBar* traceTabs = form.TracePg->tabBar();
     QTest::mouseClick(traceTabs, Qt::LeftButton, {}, traceTabs->tabRect(0).center());
     settle();
-    ASSERT_TRUE(w->trcHdrGrid.isVisible());
+    ASSERT_TRUE(form.trcHdrGrid->isVisible());
     const int cdp = w->sfile()->ThIdx("CDP") - 1;
     ASSERT_GE(cdp, 0);
     for (int trace : {0, 1}) {
         click(QPoint(column(trace), 30));
-        const QString v = w->trcHdrGrid.Cell(cdp, 0);
+        const QString v = form.trcHdrGrid->Cell(cdp, 0);
         EXPECT_EQ(v, trace == 0 ? "-2147483648" : "1075970048");
-        EXPECT_LE(w->trcHdrGrid.fontMetrics().horizontalAdvance(v), room(w->trcHdrGrid, 0));
+        EXPECT_LE(form.trcHdrGrid->fontMetrics().horizontalAdvance(v), room(*form.trcHdrGrid, 0));
     }
 }

@@ -214,7 +214,6 @@ protected:
 
     // ---- the window
 
-    Ui::MainWindow* ui() const { return win->ui; }
 
     // First start: the window as built, shown at the form's size.
     void start()
@@ -227,7 +226,7 @@ protected:
     // The data folder chosen with the folder button's dialog.
     void chooseFolder(const QString& dir)
     {
-        withAnswers({dir}, [&] { QTest::mouseClick(ui()->selDirBtn, Qt::LeftButton); });
+        withAnswers({dir}, [&] { QTest::mouseClick(form.selDirBtn, Qt::LeftButton); });
         waitIdle();
         settle();
     }
@@ -235,7 +234,7 @@ protected:
     QStringList listing()
     {
         QStringList out;
-        for (int r = 0; r < win->dirGrid.RowCount(); ++r) out << win->dirGrid.Cell(r, 0);
+        for (int r = 0; r < form.dirGrid->RowCount(); ++r) out << form.dirGrid->Cell(r, 0);
         return out;
     }
 
@@ -244,7 +243,7 @@ protected:
     {
         const int row = listing().indexOf(name);
         ASSERT_GE(row, 0) << name.toStdString() << " is not listed";
-        clickCell(win->dirGrid, row, 0);
+        clickCell(*form.dirGrid, row, 0);
         waitIdle();
         settle();
     }
@@ -275,12 +274,12 @@ protected:
     // The section clicked at the middle of trace i.
     void clickTrace(int i)
     {
-        clickTab(ui()->SeisTab, "Seismic");
-        st::SectionTest::click(QPoint(column(i), win->sectView.height() / 2));
+        clickTab(form.SeisTab, "Seismic");
+        st::SectionTest::click(QPoint(column(i), form.sectView->height() / 2));
         waitIdle();
     }
 
-    QString status() const { return win->msgLabel->text(); }
+    QString status() const { return form.msgLabel->text(); }
 
     // Presses a search button and waits for the search's end.
     void search(QAbstractButton* b)
@@ -293,11 +292,11 @@ protected:
     void runRewrite(QAbstractButton* b)
     {
         click(b);
-        ASSERT_TRUE(waitFor([&] { return !jobsRunning() && !win->exprBusy && ui()->HeBox->isEnabled(); }));
+        ASSERT_TRUE(waitFor([&] { return !jobsRunning() && !probe.exprBusy() && form.HeBox->isEnabled(); }));
         settle();
     }
 
-    QStringList summaryLines() const { return ui()->InfoTxt->toPlainText().split('\n'); }
+    QStringList summaryLines() const { return form.InfoTxt->toPlainText().split('\n'); }
 
     QJsonObject expectedOf(const QString& file) const { return expected.value(file).toObject(); }
 
@@ -327,17 +326,17 @@ TEST_F(Scenario, FirstStartAndChoosingTheDataFolder)
     // Before the event loop runs, as the user first sees it.
     EXPECT_EQ(win->windowTitle(), "Tarnwick (Mar 12 2021)");
     QStringList bar;
-    for (QLabel* l : {win->msgLabel, win->trcLabel, win->timeLabel, win->spareLabel1, win->spareLabel2,
-                      win->spareLabel3, win->verLabel})
+    for (QLabel* l : {form.msgLabel, form.trcLabel, form.timeLabel, form.spareLabel1, form.spareLabel2,
+                      form.spareLabel3, form.verLabel})
         bar << l->text();
     EXPECT_EQ(bar, QStringList({"Tarnwick", "Trace# ", "Time=", "", "", "", "3.0 alpha.37"}));
-    EXPECT_FALSE(ui()->seisFrame->isVisible());
+    EXPECT_FALSE(form.seisFrame->isVisible());
     ASSERT_TRUE(showAtFormSize(win.get()));
     waitIdle();
     EXPECT_EQ(status(), "");  // the listing of the start folder is done
 
     chooseFolder(data);
-    EXPECT_EQ(win->DataDir, data);
+    EXPECT_EQ(probe.DataDir(), data);
     // Folders first, then the recognised files by name; the text-only file,
     // the notes and the expectations are not seismic files.
     const QStringList files = {"..",
@@ -347,15 +346,15 @@ TEST_F(Scenario, FirstStartAndChoosingTheDataFolder)
                                "small.su",       "tiny.sgy"};
     EXPECT_EQ(listing(), files);
     QStringList types;
-    for (int r = 0; r < win->dirGrid.RowCount(); ++r) types << win->dirGrid.Cell(r, 1);
+    for (int r = 0; r < form.dirGrid->RowCount(); ++r) types << form.dirGrid->Cell(r, 1);
     EXPECT_EQ(types.count("DIR"), 1);
     EXPECT_EQ(types.count("SU"), 2);
     EXPECT_EQ(types.count("SEG-Y"), files.size() - 3);
     EXPECT_EQ(types.value(files.indexOf("small.su")), "SU");
     // The ".." row is current: a folder row, so nothing is shown.
-    EXPECT_EQ(win->dirGrid.curRow(), 0);
+    EXPECT_EQ(form.dirGrid->curRow(), 0);
     EXPECT_EQ(win->windowTitle(), "Dir: " + data);
-    EXPECT_EQ(ui()->InfoTxt->toPlainText(), "");
+    EXPECT_EQ(form.InfoTxt->toPlainText(), "");
     EXPECT_EQ(win->sfile(), nullptr);
     EXPECT_EQ(status(), "");
     expectDataUntouched();
@@ -381,13 +380,13 @@ TEST_F(Scenario, OpeningSmallShowsItsHeadersSectionAndValues)
                                            ""}));
 
     // File Headers: the text as segyio reads it, nothing to reset or update.
-    clickTab(ui()->InfoTab, "File Headers");
-    clickTab(ui()->tabFhdr, "Text Header");
-    EXPECT_EQ(ui()->TxtHdrEdit->toPlainText(), displayForm(seg.text));
-    EXPECT_FALSE(ui()->btnTxtUpd->isVisible());
+    clickTab(form.InfoTab, "File Headers");
+    clickTab(form.tabFhdr, "Text Header");
+    EXPECT_EQ(form.TxtHdrEdit->toPlainText(), displayForm(seg.text));
+    EXPECT_FALSE(form.btnTxtUpd->isVisible());
     // The binary header: each field segyio knows has the value it reads.
-    clickTab(ui()->tabFhdr, "Bin Header");
-    ASSERT_EQ(win->binHdrGrid.RowCount(), 31);
+    clickTab(form.tabFhdr, "Bin Header");
+    ASSERT_EQ(form.binHdrGrid->RowCount(), 31);
     {
         const QByteArray p = QFile::encodeName(file);
         segy_file* fp = segy_open(p.constData(), "rb");
@@ -397,32 +396,32 @@ TEST_F(Scenario, OpeningSmallShowsItsHeadersSectionAndValues)
         segy_close(fp);
         int compared = 0;
         for (int r = 0; r < 31; ++r) {
-            const int first = win->binHdrGrid.Cell(r, 2).section('-', 0, 0).toInt();
+            const int first = form.binHdrGrid->Cell(r, 2).section('-', 0, 0).toInt();
             int32_t v = 0;
             if (segy_get_bfield(bin, 3200 + first, &v) != SEGY_OK) continue;
             bool whole = false;
-            win->binHdrGrid.Cell(r, 0).toInt(&whole);
+            form.binHdrGrid->Cell(r, 0).toInt(&whole);
             if (!whole) continue;  // the revision shows as major.minor
-            EXPECT_EQ(win->binHdrGrid.Cell(r, 0), QString::number(v)) << win->binHdrGrid.Cell(r, 1).toStdString();
+            EXPECT_EQ(form.binHdrGrid->Cell(r, 0), QString::number(v)) << form.binHdrGrid->Cell(r, 1).toStdString();
             ++compared;
         }
         EXPECT_GE(compared, 25);
     }
-    EXPECT_FALSE(ui()->btnBinUpd->isVisible());
+    EXPECT_FALSE(form.btnBinUpd->isVisible());
 
     // The section: shown, in colour, drawn from the first trace to the
     // last; at the start zoom 200 ms are only a few pixels high, so the user
     // fits it to the window first.
-    clickTab(ui()->SeisTab, "Seismic");
-    EXPECT_TRUE(ui()->seisFrame->isVisible());
-    EXPECT_TRUE(ui()->ckColor->isChecked());
+    clickTab(form.SeisTab, "Seismic");
+    EXPECT_TRUE(form.seisFrame->isVisible());
+    EXPECT_TRUE(form.ckColor->isChecked());
     for (bool fitted : {false, true}) {
         SCOPED_TRACE(fitted ? "fitted" : "start zoom");
         if (fitted) {
-            QTest::mouseClick(ui()->zoomAllBtn, Qt::LeftButton);
+            QTest::mouseClick(form.zoomAllBtn, Qt::LeftButton);
             settle();
-            EXPECT_GT(win->sectView.width(), win->sectScroll->width() * 3 / 4);
-            EXPECT_GT(win->sectView.height(), win->sectScroll->height() * 3 / 4);
+            EXPECT_GT(form.sectView->width(), form.sectScroll->width() * 3 / 4);
+            EXPECT_GT(form.sectView->height(), form.sectScroll->height() * 3 / 4);
         }
         const QImage img = shot();
         const QRgb white = qRgb(255, 255, 255);
@@ -439,10 +438,10 @@ TEST_F(Scenario, OpeningSmallShowsItsHeadersSectionAndValues)
     }
 
     // Trace Headers > View: the words expected.json lists, one column each.
-    clickTab(ui()->SeisTab, "Trace Headers");
-    clickTab(ui()->hdrsLstTab, "View");
+    clickTab(form.SeisTab, "Trace Headers");
+    clickTab(form.hdrsLstTab, "View");
     const QJsonObject words = exp.value("trace_header_words").toObject();
-    tick(win->hdrListCkGrid, "CDP");
+    tick(*form.hdrListCkGrid, "CDP");
     QStringList names = {"CDP"};
     for (const QString& key : words.value("0").toObject().keys()) {
         const int pos = key.toInt();
@@ -451,26 +450,26 @@ TEST_F(Scenario, OpeningSmallShowsItsHeadersSectionAndValues)
         for (int d = 1; d < win->sfile()->ThCount() && name.isEmpty(); ++d)
             if (win->sfile()->THdef(d)->pos == pos) name = win->sfile()->THdef(d)->name;
         ASSERT_FALSE(name.isEmpty()) << "no field at byte " << pos;
-        tick(win->hdrListCkGrid, name);
+        tick(*form.hdrListCkGrid, name);
         names << name;
     }
-    ASSERT_EQ(labels(win->hdrListDtGrid).size(), names.size() + 1);
-    EXPECT_EQ(win->hdrListDtGrid.rowCount, 25);
-    for (int c = 1; c < win->hdrListDtGrid.colCount(); ++c) {
-        const QString name = win->hdrListDtGrid.colLabel(c);
+    ASSERT_EQ(labels(*form.hdrListDtGrid).size(), names.size() + 1);
+    EXPECT_EQ(form.hdrListDtGrid->rowCount, 25);
+    for (int c = 1; c < form.hdrListDtGrid->colCount(); ++c) {
+        const QString name = form.hdrListDtGrid->colLabel(c);
         ASSERT_TRUE(names.contains(name)) << name.toStdString();
         const QString key = QString::number(win->sfile()->THdef(win->sfile()->ThIdx(name))->pos);
         for (const QString& trace : words.keys())
-            EXPECT_EQ(cell(win->hdrListDtGrid, trace.toInt(), c),
+            EXPECT_EQ(cell(*form.hdrListDtGrid, trace.toInt(), c),
                       QString::number(words.value(trace).toObject().value(key).toInt()))
                 << name.toStdString() << " of trace " << trace.toStdString();
     }
     // Every trace of the View tab agrees with segyio, not only those three.
-    const int xl = labels(win->hdrListDtGrid).indexOf("XLINE#");
+    const int xl = labels(*form.hdrListDtGrid).indexOf("XLINE#");
     ASSERT_GT(xl, 0);
     for (int i = 0; i < 25; ++i) {
-        EXPECT_EQ(cell(win->hdrListDtGrid, i, 0), QString::number(i + 1));
-        EXPECT_EQ(cell(win->hdrListDtGrid, i, xl), QString::number(word(seg.headers[size_t(i)], 193))) << i;
+        EXPECT_EQ(cell(*form.hdrListDtGrid, i, 0), QString::number(i + 1));
+        EXPECT_EQ(cell(*form.hdrListDtGrid, i, xl), QString::number(word(seg.headers[size_t(i)], 193))) << i;
     }
     expectDataUntouched();
 }
@@ -482,8 +481,8 @@ TEST_F(Scenario, EveryListedFileAgreesWithSegyio)
 {
     start();
     chooseFolder(data);
-    clickTab(ui()->SeisTab, "Trace Headers");
-    clickTab(ui()->hdrsLstTab, "View");
+    clickTab(form.SeisTab, "Trace Headers");
+    clickTab(form.hdrsLstTab, "View");
     int files = 0;
     for (const QString& name : listing()) {
         if (name == "..") continue;
@@ -506,13 +505,13 @@ TEST_F(Scenario, EveryListedFileAgreesWithSegyio)
         const QJsonObject words = exp.value("trace_header_words").toObject();
         ASSERT_FALSE(samples.isEmpty());
         for (const QString& trace : samples.keys()) {
-            choose(ui()->cbSidx, "Trace#");
-            typeCombo(ui()->cbSval, QString::number(trace.toInt() + 1));
-            search(ui()->btnSbin);
-            ASSERT_EQ(win->sect.selTrace, trace.toInt());
+            choose(form.cbSidx, "Trace#");
+            typeCombo(form.cbSval, QString::number(trace.toInt() + 1));
+            search(form.btnSbin);
+            ASSERT_EQ(probe.sect().selTrace, trace.toInt());
             const QJsonObject s = samples.value(trace).toObject();
             for (const QString& k : s.keys())
-                EXPECT_EQ(win->trcDatGrid.Cell(k.toInt(), 2), wt::sampleText(s.value(k).toDouble()))
+                EXPECT_EQ(form.trcDatGrid->Cell(k.toInt(), 2), wt::sampleText(s.value(k).toDouble()))
                     << "trace " << trace.toStdString() << " sample " << k.toStdString();
             const QJsonObject w = words.value(trace).toObject();
             for (const QString& pos : w.keys()) {
@@ -520,7 +519,7 @@ TEST_F(Scenario, EveryListedFileAgreesWithSegyio)
                 for (int d = 1; d < win->sfile()->ThCount() && row < 0; ++d)
                     if (win->sfile()->THdef(d)->pos == pos.toInt()) row = d - 1;
                 ASSERT_GE(row, 0) << pos.toStdString();
-                EXPECT_EQ(win->trcHdrGrid.Cell(row, 0), QString::number(w.value(pos).toInt()))
+                EXPECT_EQ(form.trcHdrGrid->Cell(row, 0), QString::number(w.value(pos).toInt()))
                     << "trace " << trace.toStdString() << " byte " << pos.toStdString();
             }
         }
@@ -542,32 +541,32 @@ TEST_F(Scenario, ClickingTheSectionSelectsATrace)
     for (const Case c : {Case{3}, Case{12}}) {
         SCOPED_TRACE(c.trace);
         clickTrace(c.trace);
-        EXPECT_EQ(win->sect.selTrace, c.trace);
+        EXPECT_EQ(probe.sect().selTrace, c.trace);
         const QString label = QString("Trace# %1").arg(c.trace + 1);
-        EXPECT_EQ(win->trcLabel->text(), label);
-        clickTab(ui()->InfoTab, label);
-        clickTab(ui()->TracePg, "Data");
-        ASSERT_EQ(win->trcDatGrid.RowCount(), 50);
+        EXPECT_EQ(form.trcLabel->text(), label);
+        clickTab(form.InfoTab, label);
+        clickTab(form.TracePg, "Data");
+        ASSERT_EQ(form.trcDatGrid->RowCount(), 50);
         const std::vector<float>& s = seg.samples[size_t(c.trace)];
         for (int k = 0; k < 50; ++k) {
-            EXPECT_EQ(win->trcDatGrid.Cell(k, 0), QString::number(k));
-            EXPECT_EQ(win->trcDatGrid.Cell(k, 1), QString::number(k * 4));
-            EXPECT_EQ(win->trcDatGrid.Cell(k, 2), wt::sampleText(s[size_t(k)])) << k;
+            EXPECT_EQ(form.trcDatGrid->Cell(k, 0), QString::number(k));
+            EXPECT_EQ(form.trcDatGrid->Cell(k, 1), QString::number(k * 4));
+            EXPECT_EQ(form.trcDatGrid->Cell(k, 2), wt::sampleText(s[size_t(k)])) << k;
         }
         // The middle trace also against expected.json.
         const QJsonObject e = samples.value(QString::number(c.trace)).toObject();
         for (const QString& k : e.keys())
-            EXPECT_EQ(win->trcDatGrid.Cell(k.toInt(), 2), wt::sampleText(e.value(k).toDouble())) << k.toStdString();
+            EXPECT_EQ(form.trcDatGrid->Cell(k.toInt(), 2), wt::sampleText(e.value(k).toDouble())) << k.toStdString();
         // The header tab: every stored 32-bit word as segyio reads it.
-        clickTab(ui()->TracePg, "Header");
-        for (int r = 0; r < win->trcHdrGrid.RowCount(); ++r) {
+        clickTab(form.TracePg, "Header");
+        for (int r = 0; r < form.trcHdrGrid->RowCount(); ++r) {
             const TrHdrDef* d = win->sfile()->THdef(r + 1);
             if (d->fmt != 4) continue;
-            EXPECT_EQ(win->trcHdrGrid.Cell(r, 0), QString::number(word(seg.headers[size_t(c.trace)], d->pos)))
+            EXPECT_EQ(form.trcHdrGrid->Cell(r, 0), QString::number(word(seg.headers[size_t(c.trace)], d->pos)))
                 << d->name.toStdString();
         }
         // The View tab follows.
-        EXPECT_EQ(win->hdrListDtGrid.curRow, c.trace);
+        EXPECT_EQ(form.hdrListDtGrid->curRow, c.trace);
     }
     expectDataUntouched();
 }
@@ -575,64 +574,64 @@ TEST_F(Scenario, ClickingTheSectionSelectsATrace)
 TEST_F(Scenario, SearchAndSingleValueEdit)
 {
     openSmall();
-    clickTab(ui()->SeisTab, "Trace Headers");
-    clickTab(ui()->hdrsLstTab, "View");
-    tick(win->hdrListCkGrid, "INLINE#");
-    tick(win->hdrListCkGrid, "XLINE#");
+    clickTab(form.SeisTab, "Trace Headers");
+    clickTab(form.hdrsLstTab, "View");
+    tick(*form.hdrListCkGrid, "INLINE#");
+    tick(*form.hdrListCkGrid, "XLINE#");
     const SegyRead seg = readSegy(path("small.sgy"));
     ASSERT_TRUE(seg.ok);
 
     // Trace number 4 by the trace-number search.
-    choose(ui()->cbSidx, "Trace#");
-    typeCombo(ui()->cbSval, "4");
-    search(ui()->btnSbin);
-    EXPECT_EQ(win->hdrListDtGrid.curRow, 3);
-    EXPECT_EQ(win->trcLabel->text(), "Trace# 4");
+    choose(form.cbSidx, "Trace#");
+    typeCombo(form.cbSval, "4");
+    search(form.btnSbin);
+    EXPECT_EQ(form.hdrListDtGrid->curRow, 3);
+    EXPECT_EQ(form.trcLabel->text(), "Trace# 4");
 
     // Forwards from there to the next crossline 22.
-    choose(ui()->cbSidx, "XLINE#");
-    choose(ui()->cbSsign, "=");
-    typeCombo(ui()->cbSval, "22");
-    EXPECT_TRUE(ui()->btnSfwd->isEnabled());
-    search(ui()->btnSfwd);
-    const int fwd = int(win->hdrListDtGrid.curRow);
+    choose(form.cbSidx, "XLINE#");
+    choose(form.cbSsign, "=");
+    typeCombo(form.cbSval, "22");
+    EXPECT_TRUE(form.btnSfwd->isEnabled());
+    search(form.btnSfwd);
+    const int fwd = int(form.hdrListDtGrid->curRow);
     int first22 = -1;
     for (int i = 3; i < 25 && first22 < 0; ++i)
         if (word(seg.headers[size_t(i)], 193) == 22) first22 = i;
     EXPECT_EQ(fwd, first22);
-    EXPECT_EQ(win->sect.selTrace, fwd);
+    EXPECT_EQ(probe.sect().selTrace, fwd);
     EXPECT_EQ(status(), "");
 
     // A value no trace has: the message, and the row stays.
-    typeCombo(ui()->cbSval, "99");
-    search(ui()->btnSfwd);
+    typeCombo(form.cbSval, "99");
+    search(form.btnSfwd);
     EXPECT_EQ(status(), "Trace Not Found");
-    EXPECT_EQ(win->hdrListDtGrid.curRow, fwd);
+    EXPECT_EQ(form.hdrListDtGrid->curRow, fwd);
 
     // Bisection over the inline numbers, which rise through the file.
-    choose(ui()->cbSidx, "INLINE#");
-    typeCombo(ui()->cbSval, "4");
-    search(ui()->btnSbin);
-    const int bis = int(win->hdrListDtGrid.curRow);
+    choose(form.cbSidx, "INLINE#");
+    typeCombo(form.cbSval, "4");
+    search(form.btnSbin);
+    const int bis = int(form.hdrListDtGrid->curRow);
     ASSERT_GE(bis, 0);
     EXPECT_EQ(word(seg.headers[size_t(bis)], 189), 4);
     EXPECT_EQ(status(), "");
-    EXPECT_EQ(ui()->lbElab->text(), "INLINE#");
-    EXPECT_EQ(ui()->edEcval->text(), "4");
+    EXPECT_EQ(form.lbElab->text(), "INLINE#");
+    EXPECT_EQ(form.edEcval->text(), "4");
     // The values searched for are kept.
     QStringList kept;
-    for (int i = 0; i < ui()->cbSval->count(); ++i) kept << ui()->cbSval->itemText(i);
+    for (int i = 0; i < form.cbSval->count(); ++i) kept << form.cbSval->itemText(i);
     EXPECT_TRUE(kept.contains("22") && kept.contains("4") && kept.contains("99")) << kept.join(",").toStdString();
 
     // One value written with the single-value editor.
-    choose(ui()->cbSidx, "XLINE#");
-    EXPECT_EQ(ui()->lbElab->text(), "XLINE#");
+    choose(form.cbSidx, "XLINE#");
+    EXPECT_EQ(form.lbElab->text(), "XLINE#");
     const int before = word(seg.headers[size_t(bis)], 193);
-    EXPECT_EQ(ui()->edEcval->text(), QString::number(before));
-    typeCombo(ui()->cbEnval, "777");
-    click(ui()->btnUpdTrh);
-    EXPECT_EQ(ui()->edEcval->text(), "777");
-    EXPECT_EQ(cell(win->hdrListDtGrid, bis, labels(win->hdrListDtGrid).indexOf("XLINE#")), "777");
+    EXPECT_EQ(form.edEcval->text(), QString::number(before));
+    typeCombo(form.cbEnval, "777");
+    click(form.btnUpdTrh);
+    EXPECT_EQ(form.edEcval->text(), "777");
+    EXPECT_EQ(cell(*form.hdrListDtGrid, bis, labels(*form.hdrListDtGrid).indexOf("XLINE#")), "777");
     EXPECT_EQ(segyWord(path("small.sgy"), bis, 193), 777);
     // On disk exactly that word changed.
     QList<qint64> offsets;
@@ -648,21 +647,21 @@ TEST_F(Scenario, FileHeaderEditsChangeOnlyTheirBytes)
 {
     openSmall();
     const QString file = path("small.sgy");
-    clickTab(ui()->InfoTab, "File Headers");
+    clickTab(form.InfoTab, "File Headers");
 
     // A word typed at the end of the text header's fifth line.
-    clickTab(ui()->tabFhdr, "Text Header");
-    QPlainTextEdit* edit = ui()->TxtHdrEdit;
+    clickTab(form.tabFhdr, "Text Header");
+    QPlainTextEdit* edit = form.TxtHdrEdit;
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
     for (int i = 0; i < 4; ++i) QTest::keyClick(edit, Qt::Key_Down);
     QTest::keyClick(edit, Qt::Key_End);
-    EXPECT_EQ(ui()->txtRow->text(), "Row=5");
+    EXPECT_EQ(form.txtRow->text(), "Row=5");
     QTest::keyClicks(edit, " HELLO");
     settle();
-    ASSERT_TRUE(ui()->btnTxtUpd->isVisible());
-    click(ui()->btnTxtUpd);
-    EXPECT_FALSE(ui()->btnTxtUpd->isVisible());
+    ASSERT_TRUE(form.btnTxtUpd->isVisible());
+    click(form.btnTxtUpd);
+    EXPECT_FALSE(form.btnTxtUpd->isVisible());
     const QString line5 = readSegy(file).text.mid(4 * 80, 80);
     EXPECT_EQ(line5.trimmed().toStdString(), "C 5 HELLO");
     QList<qint64> offsets;
@@ -672,32 +671,32 @@ TEST_F(Scenario, FileHeaderEditsChangeOnlyTheirBytes)
         EXPECT_TRUE(o >= 4 * 80 + 4 && o < 4 * 80 + 9) << "bytes differ:\n" << diff.toStdString();
 
     // The CDP fold of the binary header, typed into its cell.
-    clickTab(ui()->tabFhdr, "Bin Header");
+    clickTab(form.tabFhdr, "Bin Header");
     int fold = -1;
-    for (int r = 0; r < win->binHdrGrid.RowCount(); ++r)
-        if (win->binHdrGrid.Cell(r, 1).contains("CDP fold")) fold = r;
+    for (int r = 0; r < form.binHdrGrid->RowCount(); ++r)
+        if (form.binHdrGrid->Cell(r, 1).contains("CDP fold")) fold = r;
     ASSERT_GE(fold, 0);
-    ASSERT_EQ(win->binHdrGrid.Cell(fold, 2), "27-28");
-    const QModelIndex idx = static_cast<QTableView&>(win->binHdrGrid).model()->index(fold, 0);
+    ASSERT_EQ(form.binHdrGrid->Cell(fold, 2), "27-28");
+    const QModelIndex idx = static_cast<QTableView&>(*form.binHdrGrid).model()->index(fold, 0);
     // A click selects the cell, a double click opens its editor.
-    clickCell(win->binHdrGrid, fold, 0);
-    QTest::mouseDClick(win->binHdrGrid.viewport(), Qt::LeftButton, Qt::NoModifier,
-                       win->binHdrGrid.visualRect(idx).center());
+    clickCell(*form.binHdrGrid, fold, 0);
+    QTest::mouseDClick(form.binHdrGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                       form.binHdrGrid->visualRect(idx).center());
     settle();
     QLineEdit* editor = nullptr;
-    for (QLineEdit* e : win->binHdrGrid.findChildren<QLineEdit*>())
+    for (QLineEdit* e : form.binHdrGrid->findChildren<QLineEdit*>())
         if (e->isVisible()) editor = e;
     ASSERT_NE(editor, nullptr) << "no cell editor";
     editor->selectAll();
     QTest::keyClicks(editor, "7");
     QTest::keyClick(editor, Qt::Key_Return);
     settle();
-    EXPECT_EQ(win->binHdrGrid.Cell(fold, 0), "7");
-    ASSERT_TRUE(ui()->btnBinUpd->isVisible());
-    EXPECT_FALSE(win->dirGrid.isEnabled());  // no other file while a change is pending
-    click(ui()->btnBinUpd);
-    EXPECT_FALSE(ui()->btnBinUpd->isVisible());
-    EXPECT_TRUE(win->dirGrid.isEnabled());
+    EXPECT_EQ(form.binHdrGrid->Cell(fold, 0), "7");
+    ASSERT_TRUE(form.btnBinUpd->isVisible());
+    EXPECT_FALSE(form.dirGrid->isEnabled());  // no other file while a change is pending
+    click(form.btnBinUpd);
+    EXPECT_FALSE(form.btnBinUpd->isVisible());
+    EXPECT_TRUE(form.dirGrid->isEnabled());
     {
         const QByteArray p = QFile::encodeName(file);
         segy_file* fp = segy_open(p.constData(), "rb");
@@ -721,35 +720,35 @@ TEST_F(Scenario, FileHeaderEditsChangeOnlyTheirBytes)
 TEST_F(Scenario, RewriteByExpressionAndUndo)
 {
     openSmall();
-    clickTab(ui()->SeisTab, "Trace Headers");
-    clickTab(ui()->hdrsLstTab, "Change");
-    tick(win->hdrElstCkGrid, "CDP");
-    ASSERT_EQ(labels(win->hdrElstDtGrid), QStringList({"Trace#", "CDP", ""}));
+    clickTab(form.SeisTab, "Trace Headers");
+    clickTab(form.hdrsLstTab, "Change");
+    tick(*form.hdrElstCkGrid, "CDP");
+    ASSERT_EQ(labels(*form.hdrElstDtGrid), QStringList({"Trace#", "CDP", ""}));
     // A click on the CDP header chooses it for an expression.
-    MyHcWidget* hc = win->hdrElstDtGrid.findChild<MyHcWidget*>();
+    MyHcWidget* hc = form.hdrElstDtGrid->findChild<MyHcWidget*>();
     ASSERT_NE(hc, nullptr);
     QTest::mouseClick(hc, Qt::LeftButton, Qt::NoModifier, QPoint(60 + 30, hc->height() / 2));
-    ASSERT_TRUE(ui()->edExpr->isEnabled());
-    ui()->edExpr->setFocus();
-    QTest::keyClicks(ui()->edExpr, "H(189,4)*1000+H(193,4)");
+    ASSERT_TRUE(form.edExpr->isEnabled());
+    form.edExpr->setFocus();
+    QTest::keyClicks(form.edExpr, "H(189,4)*1000+H(193,4)");
     settle();
     const SegyRead seg = readSegy(path("small.sgy"));
     ASSERT_TRUE(seg.ok);
     for (int i = 0; i < 25; ++i) {
         const int want = word(seg.headers[size_t(i)], 189) * 1000 + word(seg.headers[size_t(i)], 193);
-        EXPECT_EQ(cell(win->hdrElstDtGrid, i, 2), QString::number(want)) << i;
+        EXPECT_EQ(cell(*form.hdrElstDtGrid, i, 2), QString::number(want)) << i;
     }
 
-    runRewrite(ui()->btnUpdE);
+    runRewrite(form.btnUpdE);
     EXPECT_EQ(status(), "");
-    ASSERT_TRUE(ui()->btnUndE->isEnabled());
-    EXPECT_TRUE(QFile::exists(win->undoFile));
+    ASSERT_TRUE(form.btnUndE->isEnabled());
+    EXPECT_TRUE(QFile::exists(probe.undoFile()));
     const SegyRead after = readSegy(path("small.sgy"));
     ASSERT_TRUE(after.ok);
     for (int i = 0; i < 25; ++i) {
         const QByteArray& h = after.headers[size_t(i)];
         EXPECT_EQ(word(h, 21), word(h, 189) * 1000 + word(h, 193)) << i;
-        EXPECT_EQ(cell(win->hdrElstDtGrid, i, 1), QString::number(word(h, 21))) << i;
+        EXPECT_EQ(cell(*form.hdrElstDtGrid, i, 1), QString::number(word(h, 21))) << i;
         EXPECT_EQ(after.samples[size_t(i)], seg.samples[size_t(i)]) << i;
     }
     // Only CDP words changed.
@@ -761,12 +760,12 @@ TEST_F(Scenario, RewriteByExpressionAndUndo)
         EXPECT_TRUE(o >= 3600 && inTrace >= 20 && inTrace < 24) << "bytes differ:\n" << diff.toStdString();
     }
 
-    runRewrite(ui()->btnUndE);
+    runRewrite(form.btnUndE);
     EXPECT_EQ(status(), "Undone");
-    EXPECT_FALSE(ui()->btnUndE->isEnabled());
-    EXPECT_FALSE(QFile::exists(win->undoFile));
+    EXPECT_FALSE(form.btnUndE->isEnabled());
+    EXPECT_FALSE(QFile::exists(probe.undoFile()));
     expectDataUntouched();
-    EXPECT_EQ(cell(win->hdrElstDtGrid, 7, 1), QString::number(word(seg.headers[7], 21)));
+    EXPECT_EQ(cell(*form.hdrElstDtGrid, 7, 1), QString::number(word(seg.headers[7], 21)));
 }
 
 TEST_F(Scenario, SaveAsOfATraceRange)
@@ -792,7 +791,7 @@ TEST_F(Scenario, SaveAsOfATraceRange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         trigger("actionSave_As");
-        SaveAsDialog& dlg = win->saveDlg;
+        SaveAsDialog& dlg = *form.saveDlg;
         ASSERT_TRUE(dlg.isVisible());
         auto* all = dlg.findChild<QCheckBox*>("ckTrAll");
         auto* rev = dlg.findChild<QCheckBox*>("ckRev");
@@ -812,7 +811,7 @@ TEST_F(Scenario, SaveAsOfATraceRange)
         EXPECT_EQ(mess->text(), "");
         click(dlg.findChild<QToolButton*>("btnClose"));
         EXPECT_FALSE(dlg.isVisible());
-        EXPECT_EQ(win->SaveDir, outDir);
+        EXPECT_EQ(probe.SaveDir(), outDir);
 
         std::vector<int> want;
         for (int n = c.min; n <= c.max; ++n)
@@ -839,36 +838,36 @@ TEST_F(Scenario, SettingsComeBackAfterARestart)
 {
     openSmall();
     // Wiggles only, unfilled; filter and AGC on.
-    clickTab(ui()->SeisTab, "Seismic");
-    click(ui()->ckWiggle);
-    click(ui()->ckColor);
-    click(ui()->rbNon);
-    click(ui()->ckFilt);
-    click(ui()->ckAgc);
-    EXPECT_FALSE(ui()->ckNorm->isChecked());
-    EXPECT_TRUE(win->sect.DispWig());
-    EXPECT_FALSE(win->sect.DispCol());
+    clickTab(form.SeisTab, "Seismic");
+    click(form.ckWiggle);
+    click(form.ckColor);
+    click(form.rbNon);
+    click(form.ckFilt);
+    click(form.ckAgc);
+    EXPECT_FALSE(form.ckNorm->isChecked());
+    EXPECT_TRUE(probe.sect().DispWig());
+    EXPECT_FALSE(probe.sect().DispCol());
 
     // The header band gets the inline number through the axes dialog.
-    QTest::mouseClick(ui()->axisBtn, Qt::LeftButton);
+    QTest::mouseClick(form.axisBtn, Qt::LeftButton);
     settle();
-    ASSERT_TRUE(win->axisDlg.isVisible());
+    ASSERT_TRUE(form.axisDlg->isVisible());
     int avail = -1;
-    for (int r = 0; r < win->axisDlg.aviGrid->RowCount(); ++r)
-        if (win->axisDlg.aviGrid->Cell(r, 0) == "INLINE#") avail = r;
-    clickCell(*win->axisDlg.aviGrid, avail, 0);
-    QTest::mouseClick(win->axisDlg.findChild<QPushButton*>("addBtn"), Qt::LeftButton);
-    QTest::mouseClick(win->axisDlg.findChild<QPushButton*>("okButton"), Qt::LeftButton);
+    for (int r = 0; r < form.axisDlg->aviGrid->RowCount(); ++r)
+        if (form.axisDlg->aviGrid->Cell(r, 0) == "INLINE#") avail = r;
+    clickCell(*form.axisDlg->aviGrid, avail, 0);
+    QTest::mouseClick(form.axisDlg->findChild<QPushButton*>("addBtn"), Qt::LeftButton);
+    QTest::mouseClick(form.axisDlg->findChild<QPushButton*>("okButton"), Qt::LeftButton);
     settle();
-    EXPECT_FALSE(win->axisDlg.isVisible());
-    const QStringList band = win->hdrsAxSet.lists.value(1);
+    EXPECT_FALSE(form.axisDlg->isVisible());
+    const QStringList band = probe.hdrsAxSet().lists.value(1);
     EXPECT_TRUE(band.contains("INLINE#")) << band.join(",").toStdString();
 
     // A field of my own in the header editor: the inline number again.
-    clickTab(ui()->SeisTab, "Trace Headers");
-    clickTab(ui()->hdrsLstTab, "View");
-    click(ui()->btnEdHdr);
-    EditHdrDialog& ed = win->hdrDlg;
+    clickTab(form.SeisTab, "Trace Headers");
+    clickTab(form.hdrsLstTab, "View");
+    click(form.btnEdHdr);
+    EditHdrDialog& ed = *form.hdrDlg;
     ASSERT_TRUE(ed.isVisible());
     click(ed.findChild<QPushButton*>("btnAddItem"));
     typeLine(ed.findChild<QLineEdit*>("edName"), "MYIL");
@@ -880,9 +879,9 @@ TEST_F(Scenario, SettingsComeBackAfterARestart)
     click(ed.findChild<QPushButton*>("btnClose"));
     EXPECT_FALSE(ed.isVisible());
     ASSERT_GE(chooserRow("MYIL"), 0);
-    tick(win->hdrListCkGrid, "CDP");
-    tick(win->hdrListCkGrid, "MYIL");
-    EXPECT_EQ(labels(win->hdrListDtGrid), QStringList({"Trace#", "CDP", "MYIL"}));
+    tick(*form.hdrListCkGrid, "CDP");
+    tick(*form.hdrListCkGrid, "MYIL");
+    EXPECT_EQ(labels(*form.hdrListDtGrid), QStringList({"Trace#", "CDP", "MYIL"}));
 
     // File > Exit.
     trigger("actionE_xit");
@@ -896,29 +895,29 @@ TEST_F(Scenario, SettingsComeBackAfterARestart)
     // The next run.
     dropUserDefs();
     start();
-    EXPECT_EQ(win->DataDir, data);
+    EXPECT_EQ(probe.DataDir(), data);
     EXPECT_TRUE(listing().contains("small.sgy"));
-    EXPECT_TRUE(ui()->ckWiggle->isChecked());
-    EXPECT_FALSE(ui()->ckColor->isChecked());
-    EXPECT_FALSE(ui()->ckGray->isChecked());
-    EXPECT_TRUE(ui()->rbNon->isChecked());
-    EXPECT_TRUE(ui()->ckFilt->isChecked());
-    EXPECT_TRUE(ui()->ckAgc->isChecked());
-    EXPECT_FALSE(ui()->ckNorm->isChecked());
-    EXPECT_TRUE(win->sect.DispWig());
-    EXPECT_FALSE(win->sect.DispCol());
-    EXPECT_EQ(win->hdrsAxSet.lists.value(1), band);
+    EXPECT_TRUE(form.ckWiggle->isChecked());
+    EXPECT_FALSE(form.ckColor->isChecked());
+    EXPECT_FALSE(form.ckGray->isChecked());
+    EXPECT_TRUE(form.rbNon->isChecked());
+    EXPECT_TRUE(form.ckFilt->isChecked());
+    EXPECT_TRUE(form.ckAgc->isChecked());
+    EXPECT_FALSE(form.ckNorm->isChecked());
+    EXPECT_TRUE(probe.sect().DispWig());
+    EXPECT_FALSE(probe.sect().DispCol());
+    EXPECT_EQ(probe.hdrsAxSet().lists.value(1), band);
 
     clickEntry("small.sgy");
     ASSERT_NE(win->sfile(), nullptr);
-    clickTab(ui()->SeisTab, "Trace Headers");
-    EXPECT_EQ(labels(win->hdrListDtGrid), QStringList({"Trace#", "CDP", "MYIL"}));
+    clickTab(form.SeisTab, "Trace Headers");
+    EXPECT_EQ(labels(*form.hdrListDtGrid), QStringList({"Trace#", "CDP", "MYIL"}));
     const int mine = win->sfile()->ThIdx("MYIL");
     ASSERT_GE(mine, 0);
     EXPECT_EQ(win->sfile()->THdef(mine)->desc, "My inline");
     EXPECT_EQ(win->sfile()->THdef(mine)->origin, 2);
-    for (int i = 0; i < 25; ++i) EXPECT_EQ(cell(win->hdrListDtGrid, i, 2), QString::number(segyWord(path("small.sgy"), i, 189))) << i;
-    EXPECT_EQ(QStringList(win->hdrs.HdrList()), band);
+    for (int i = 0; i < 25; ++i) EXPECT_EQ(cell(*form.hdrListDtGrid, i, 2), QString::number(segyWord(path("small.sgy"), i, 189))) << i;
+    EXPECT_EQ(QStringList(probe.hdrs().HdrList()), band);
 }
 
 TEST_F(Scenario, TruncatedAndGarbageFiles)
@@ -968,7 +967,7 @@ TEST_F(Scenario, TruncatedAndGarbageFiles)
     EXPECT_EQ(summaryLines().last(), "Warning: 100 junk bytes at the end of file");
     EXPECT_EQ(win->sfile()->Nt(), 5);
     clickTrace(4);
-    EXPECT_EQ(win->sect.selTrace, 4);
+    EXPECT_EQ(probe.sect().selTrace, 4);
 
     // Files that are no seismic files at all.
     for (const char* name : {"short.sgy", "empty.sgy", "garbage.sgy"}) {
@@ -985,21 +984,21 @@ TEST_F(Scenario, TruncatedAndGarbageFiles)
     clickEntry("gone.sgy");
     ASSERT_NE(win->sfile(), nullptr);
     EXPECT_EQ(win->sfile()->Nt(), 0);
-    EXPECT_TRUE(summaryLines().contains("# Traces            : 0")) << ui()->InfoTxt->toPlainText().toStdString();
+    EXPECT_TRUE(summaryLines().contains("# Traces            : 0")) << form.InfoTxt->toPlainText().toStdString();
     // The controls of an empty file do nothing harmful.
-    clickTab(ui()->SeisTab, "Seismic");
-    for (QAbstractButton* b : {static_cast<QAbstractButton*>(ui()->zoomAllBtn), static_cast<QAbstractButton*>(ui()->zoomInBtn),
-                               static_cast<QAbstractButton*>(ui()->autoGainBtn)})
+    clickTab(form.SeisTab, "Seismic");
+    for (QAbstractButton* b : {static_cast<QAbstractButton*>(form.zoomAllBtn), static_cast<QAbstractButton*>(form.zoomInBtn),
+                               static_cast<QAbstractButton*>(form.autoGainBtn)})
         QTest::mouseClick(b, Qt::LeftButton);
-    clickTab(ui()->SeisTab, "Trace Headers");
-    clickTab(ui()->hdrsLstTab, "View");
-    click(ui()->btnLastTr);
-    typeCombo(ui()->cbSval, "3");
-    search(ui()->btnSbin);
-    EXPECT_EQ(win->hdrListDtGrid.rowCount, 0);
-    clickTab(ui()->hdrsLstTab, "Change");
-    QTest::mouseClick(ui()->btnUpdE, Qt::LeftButton);
-    ASSERT_TRUE(waitFor([&] { return !jobsRunning() && !win->exprBusy; }));
+    clickTab(form.SeisTab, "Trace Headers");
+    clickTab(form.hdrsLstTab, "View");
+    click(form.btnLastTr);
+    typeCombo(form.cbSval, "3");
+    search(form.btnSbin);
+    EXPECT_EQ(form.hdrListDtGrid->rowCount, 0);
+    clickTab(form.hdrsLstTab, "Change");
+    QTest::mouseClick(form.btnUpdE, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !jobsRunning() && !probe.exprBusy(); }));
     settle();
     expectDataUntouched();
 }

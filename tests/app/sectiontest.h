@@ -61,21 +61,21 @@ protected:
     }
 
     // The section view as it draws itself now.
-    QImage shot() { return win->sectView.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    QImage shot() { return form.sectView->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
     // View column of trace i.
     int column(int i)
     {
-        const double scale = win->sectView.pxmmX * win->sectView.zoomX;
-        const GfxObjSeisSect& s = win->sect;
-        return Round(((i - win->sect.X1()) * s.sx() * win->sect.Xs() + win->sect.Xo()) * scale);
+        const double scale = form.sectView->pxmmX * form.sectView->zoomX;
+        const GfxObjSeisSect& s = probe.sect();
+        return Round(((i - probe.sect().X1()) * s.sx() * probe.sect().Xs() + probe.sect().Xo()) * scale);
     }
 
     // Mouse events on the section view at view position p, delivered as the
     // toolkit delivers them (the view passes them on to its scroll area).
     void mouse(QEvent::Type type, QPoint p, Qt::MouseButton button = Qt::LeftButton)
     {
-        QWidget* v = &win->sectView;
+        QWidget* v = form.sectView;
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || type == QEvent::MouseMove
                                           ? Qt::MouseButtons()
                                           : Qt::MouseButtons(button);
@@ -101,7 +101,7 @@ protected:
     // The largest absolute sample of trace i as the section draws it.
     float drawnMax(int i)
     {
-        const Ttr t = win->src.Tt(i);
+        const Ttr t = probe.trace(i);
         return t.smp ? MaxAmp(t.smp, t.ns) : -1.0f;
     }
 };

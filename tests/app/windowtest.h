@@ -11,11 +11,7 @@
 #include "../seis/seisfixture.h"
 
 #include "mainwindow.h"
-// The window's generated form, from the application library's build tree
-// (named through a macro so that the test programs do not try to generate
-// it again).
-#define VEMLOR_MAINWINDOW_FORM "vemlorapp_autogen/include/ui_mainwindow.h"
-#include VEMLOR_MAINWINDOW_FORM
+#include "windowform.h"
 #include "util2.h"
 #include "jobs.h"
 
@@ -178,6 +174,20 @@ protected:
         qputenv("XDG_CONFIG_HOME", dir.toLocal8Bit());
     }
 
+    // Leaves a header list in the settings as the window writes one (array
+    // "SgyHdrsTab", "SgyHdrsAx"...), for the next window built to read.
+    static void rememberNames(const char* array, const QStringList& names)
+    {
+        QSettings s("Drovak", "Tarnwick");
+        s.remove(array);
+        s.beginWriteArray(array);
+        for (int i = 0; i < names.size(); ++i) {
+            s.setArrayIndex(i);
+            s.setValue("ck", names[i]);
+        }
+        s.endArray();
+    }
+
     QStringList warnings()
     {
         QMutexLocker lock(&messageLog().mutex);
@@ -190,6 +200,8 @@ protected:
     {
         const int before = warnings().size();
         win = std::make_unique<MainWindow>();
+        form = WindowForm(win.get());
+        probe = MainWindowProbe(win.get());
         const QStringList all = warnings();
         EXPECT_EQ(all.size(), before) << "warnings while the window was built:\n"
                                       << all.mid(before).join("\n").toStdString();
@@ -335,6 +347,30 @@ protected:
         });
     }
 
+    // The processing dialog as the user fills it: the five numbers and the
+    // three switches, then OK.
+    void setParameters(const QStringList& numbers, bool filt, bool agc, bool norm)
+    {
+        QTest::mouseClick(form.procParmBtn, Qt::LeftButton);
+        ASSERT_TRUE(form.procDlg->isVisible());
+        const char* edits[] = {"edF1", "edF2", "edF3", "edF4", "edAgcw"};
+        for (int k = 0; k < 5; ++k) {
+            auto* e = form.procDlg->findChild<QLineEdit*>(edits[k]);
+            ASSERT_NE(e, nullptr);
+            e->selectAll();
+            QTest::keyClick(e, Qt::Key_Backspace);
+            QTest::keyClicks(e, numbers[k]);
+        }
+        const std::pair<const char*, bool> boxes[] = {{"ckFilt", filt}, {"ckAgc", agc}, {"ckNorm", norm}};
+        for (const auto& [name, on] : boxes) {
+            auto* b = form.procDlg->findChild<QCheckBox*>(name);
+            ASSERT_NE(b, nullptr);
+            if (b->isChecked() != on) QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+        }
+        QTest::mouseClick(form.procDlg->findChild<QPushButton*>("okButton"), Qt::LeftButton);
+        settle();
+    }
+
     // The header definitions as a new run of the program has them: the
     // built-in ones only (settings and the header editor add to the global
     // sets, which outlive a window).
@@ -376,8 +412,7 @@ protected:
     // Opens a file the way a directory-row selection does.
     void openFile(const QString& path)
     {
-        win->seisFileName = path;
-        win->OpenSeisFile(kindOf(path));
+        win->openFile(path);
         waitIdle();
     }
 
@@ -390,6 +425,9 @@ protected:
     QString config;
     QString data;
     std::unique_ptr<MainWindow> win;
+    // The widgets and the state of the window built last.
+    WindowForm form;
+    MainWindowProbe probe;
     QStringList fileDialogs;
 };
 

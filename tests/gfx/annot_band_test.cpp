@@ -40,7 +40,7 @@ public:
     std::function<double(int, const QString&)> value;
     int reads = 0, minRead = INT_MAX, maxRead = INT_MIN;
 
-    int Nt() override { return n; }
+    int Nt() const override { return n; }
     double Tp(int i) override { return i * pm + po; }
     double Tx(double x) override
     {
