@@ -472,6 +472,15 @@ private:
     // The result of the expression of column c (an expression column of
     // hdrElstDtGrid) for trace r; false when there is none.
     bool exprResult(qint64 r, int c, double& x);
+    // The last expression cell answered for its text: the grid asks its
+    // colour right after, which then needs no second read and evaluation.
+    struct ExprCell {
+        const SeisFile* file = nullptr;
+        qint64 row = -1;
+        int col = -1;
+        bool ok = false;
+        double x = 0;
+    } exprCell;
     // Chooser rows from the current definitions: row r for definition r + 1,
     // checked when its name is in names.
     static void fillChooser(MyStringTable& grid, const TrHdrDefList& defs, const CkList& names);

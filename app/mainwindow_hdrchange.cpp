@@ -88,8 +88,10 @@ void MainWindow::hdrElstDtGridDataEvent(qint64 r, int c, QString& v)
               : HdrValueText(0);
         return;
     }
-    double x = 0;
-    v = exprResult(r, c, x) ? HdrValueText(x) : QString();
+    ExprCell& e = exprCell;
+    e = {f, r, c, false, 0};
+    e.ok = exprResult(r, c, e.x);
+    v = e.ok ? HdrValueText(e.x) : QString();
 }
 
 bool MainWindow::exprResult(qint64 r, int c, double& x)
@@ -120,8 +122,12 @@ void MainWindow::hdrElstDtGridColorEvent(qint64 r, int c, QColor& color)
     if (c < 2 || c % 2 != 0 || !f)
         return;
     const TrHdrDef* d = f->THdef(hdrElstDtGrid.colTag(c));
-    double x = 0;
-    if (d && storedField(*d, f->hdrLen) && exprResult(r, c, x) && !fmtHolds(d->fmt, x, true))
+    if (!d || !storedField(*d, f->hdrLen))
+        return;
+    const ExprCell& e = exprCell;
+    double x = e.x;
+    const bool ok = e.file == f && e.row == r && e.col == c ? e.ok : exprResult(r, c, x);
+    if (ok && !fmtHolds(d->fmt, x, true))
         color = Qt::red;
 }
 

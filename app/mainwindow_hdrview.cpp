@@ -59,7 +59,11 @@ const unsigned char* MainWindow::rowHeader(const MyHugeTable* grid, SeisFile* f,
     return h.bytes.isEmpty() ? nullptr : reinterpret_cast<const unsigned char*>(h.bytes.constData());
 }
 
-void MainWindow::forgetRowHeader() { rowHdr = RowHeader(); }
+void MainWindow::forgetRowHeader()
+{
+    rowHdr = RowHeader();
+    exprCell = ExprCell();
+}
 
 void MainWindow::fitValueColumns(MyHugeTable& grid, int step, void (MainWindow::*text)(qint64, int, QString&))
 {

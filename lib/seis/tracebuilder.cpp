@@ -59,6 +59,7 @@ TraceBuilder::TraceBuilder(SeisFile* f, const TrHdrDefList* defs, int outFmt, in
     addHdrs = f->layout.addHdrs;
     revision = f->layout.revision;
     firstStored = f->layout.firstStored;
+    sgyHeader = (f->typeIdx() == SeisSegy || f->typeIdx() == SeisSu) && hdrLen >= kTraceHeaderBytes;
 
     // Read here, not through the global map's operator[]: jobs must not add
     // entries to it.
@@ -159,10 +160,9 @@ bool TraceBuilder::build(unsigned char* out, long long i, const unsigned char* r
 
 void TraceBuilder::buildHeader(unsigned char* o, long long i, const unsigned char* raw)
 {
-    // Bytes the header list does not describe are kept; a CST header is not
-    // laid out as SEG-Y's, so only the fields the lists share come over.
-    const int kind = f->typeIdx();
-    if ((kind == SeisSegy || kind == SeisSu) && hdrLen >= kTraceHeaderBytes)
+    // Bytes the header list does not describe are kept; from a CST header
+    // only the fields the lists share come over.
+    if (sgyHeader)
         standardHeader(o, raw, swap, outFlag);
     else
         std::memset(o, 0, kTraceHeaderBytes);

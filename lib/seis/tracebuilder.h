@@ -67,6 +67,9 @@ private:
     int outFlag;
     int hdrLen;
     int swap;
+    // The input header is laid out as SEG-Y's (SEG-Y and SU), so that its
+    // undescribed bytes can be kept; a CST header is not.
+    bool sgyHeader = false;
     QList<FieldMap> fields;
     int nsmpFmt, nsmpPos;
     int textExt;  // extended text header records to copy
