@@ -71,33 +71,7 @@ void reference(GfxObjSeisSect& sect, VarSrc& s, Gfx& g, const QList<unsigned int
 {
     place(sect, g);
     g.SetPalette(pal);
-    const int* ms = sect.MapSamples();
-    const int* mr = sect.MapRows();
-    const int n = sect.MapEntries();
-    const int64_t Nt = s.Nt();
-    if (sect.DispCol() && Nt > 1) {
-        int64_t first = Trunc(s.Tx(sect.wx(sect.canvasLeft))), last = Trunc(s.Tx(sect.wx(sect.canvasRight)));
-        if (first > last) std::swap(first, last);
-        first = std::max<int64_t>(first, 0);
-        last = std::min(last, Nt - 1);
-        int64_t firstX = Trunc(s.Tx(sect.X1())), lastX = Trunc(s.Tx(sect.X2()));
-        if (firstX > lastX) std::swap(firstX, lastX);
-        firstX = std::max<int64_t>(firstX, 0);
-        lastX = std::min(lastX, Nt - 1);
-        int64_t prev = first - 2;
-        double p = sect.px(s.Tp((int)prev));
-        for (int64_t j = first - 1; j <= last + 1; ++j) {
-            const double q = sect.px(s.Tp((int)j));
-            if (q == p || j < firstX || j > lastX) continue;
-            const Ttr a = s.Tt(prev), b = s.Tt(j);
-            if (a.hdr && b.hdr)
-                g.Draw2ColorTraceTB(Trunc(p), const_cast<int*>(ms), const_cast<int*>(mr), n, a, Trunc(q),
-                                    const_cast<int*>(ms), const_cast<int*>(mr), n, b, 0, sect.canvasWidth + 1,
-                                    sect.Gc() * 128.0, 0);
-            prev = j;
-            p = q;
-        }
-    }
+    if (sect.DispCol() && s.Nt() > 1) bandsOneByOne(sect, s, g, sect.Gc() * 128.0);
     // Wiggles, the selected trace and time lines from a twin without bands.
     GfxObjSeisSect twin;
     twin.setSrc(&s);
