@@ -229,5 +229,6 @@ void MainWindow::Clear()
 int MainWindow::openFile(const QString& path)
 {
     seisFileName = path;
-    return OpenSeisFile(open_kind(QFile::encodeName(path).constData()));
+    const SeisLayout layout = open_layout(QFile::encodeName(path).constData());
+    return OpenSeisFile(layout.kind, &layout);
 }
