@@ -312,6 +312,7 @@ private:
     MyStringTable trcHdrGrid;
     MyStringTable trcDatGrid;
     std::vector<float> trcDatSmp;  // the selected trace as the Data page shows it
+    static constexpr int kMaxDataRows = 1 << 19;
     double trcDatSi = 0;
     // The trace length and interval the Data page's Index and Time columns
     // were last sized for.

@@ -150,6 +150,9 @@ int MainWindow::OpenSeisFile(int kind, const SeisLayout* layout)
     if (sgy && sgy->layout.addIgnored())
         xprintf(info, "\nWarning: additional trace\nheader count (%d) ignored", sgy->layout.addCount);
     if (f->Jnk() != 0) xprintf(info, "\nWarning: %d junk bytes at the end of file", f->Jnk());
+    const long long heldNs = sgy ? sgy->maxHeldNs() : 0;
+    if (f->tooLong)
+        xprintf(info, "\nTraces of %d samples\nare too long to draw: at most\n%lld samples a trace", f->Ns(), heldNs);
     // The view follows the cursor, which a long last line leaves far right:
     // the summary reads from its first line and column.
     info->moveCursor(QTextCursor::Start);
@@ -174,6 +177,13 @@ int MainWindow::OpenSeisFile(int kind, const SeisLayout* layout)
         ScanDelay();
     else
         InitSeisView();
+    if (f->tooLong)
+        QMessageBox::critical(this, "Error",
+                              QString("Traces of %1 samples are too long to draw: at most %2 samples a trace are "
+                                      "held. The headers are shown.")
+                                  .arg(f->Ns())
+                                  .arg(heldNs),
+                              QMessageBox::Discard);
     return 0;
 }
 

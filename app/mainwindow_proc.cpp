@@ -150,8 +150,11 @@ void MainWindow::SelectTrace(int idx)
     // copy of the trace and makes a row's texts only when they are asked for
     // (the rows it draws), so a selection costs the copy, shown page or not.
     // The reset has the view read its rows anew.
-    const int ns = std::max(sf->Ns(), 0);
     const float* s = sf->Rs(idx);
+    // Without samples (a trace too long to hold) the page has no rows; a
+    // grid row costs more than a sample, so a long trace lists its first
+    // kMaxDataRows.
+    const int ns = s ? std::min(std::max(sf->Ns(), 0), kMaxDataRows) : 0;
     if (s)
         trcDatSmp.assign(s, s + ns);
     else

@@ -168,7 +168,10 @@ void SaveAsWorker::process()
             struct stat so;
             const bool isDir = ::stat(outName.constData(), &so) == 0 && S_ISDIR(so.st_mode);
             // Writing over the open file would destroy what is being read.
-            if (out.isEmpty() || isDir || sameFile(outName, f) || (fd = createTemp(out, tmp)) < 0) {
+            if (f->tooLong) {
+                // No buffer may follow the length of such traces.
+                rc = QStringLiteral("Traces too long to save: ") + out;
+            } else if (out.isEmpty() || isDir || sameFile(outName, f) || (fd = createTemp(out, tmp)) < 0) {
                 rc = QStringLiteral("Cannot create output file: ") + out;
             } else {
                 pending.reserve(qsizetype(kOutChunk + builder.headerBytes() + builder.traceBytes()));

@@ -1008,6 +1008,18 @@ const uint8_t* Gfx::traceColumn(const DensityTrace& d, const DensityPlan& plan, 
 {
     const size_t ne = plan.ne;
     const int* se = plan.se;
+    if (d.entries) {
+        // Taken at the map's entries, of which the plan's are a run.
+        const uintptr_t at = (uintptr_t)se, from = (uintptr_t)d.entries;
+        const int64_t e0 = at >= from ? (int64_t)((at - from) / sizeof(int)) : -1;
+        if (e0 < 0 || e0 + (int64_t)ne > d.ns) {
+            std::memset(out, kMissingIndex, ne);
+            return out;
+        }
+        if (!aliased) return d.idx + e0;
+        std::memcpy(out, d.idx + e0, ne);
+        return out;
+    }
     if (!plan.consecutive) {
         for (size_t i = 0; i < ne; ++i) {
             const int64_t k = (int64_t)se[i] - d.dly;

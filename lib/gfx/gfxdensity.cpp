@@ -209,17 +209,22 @@ void DensityIndexCache::validate(const void* source, uint64_t generation, double
     src = source;
     gen = generation;
     gain = g;
-    // As many places as the budget holds traces of ns samples, a power of two
-    // between 64 and kMaxTraces. Places are filled on demand, so a small file
-    // holds only what it has drawn.
+    srcNs = ns;
+    resize(places_, mask, ns);
+}
+
+// As many places as the budget holds traces of `bytes` indices, a power of
+// two up to kMaxTraces (one at least, whatever the length). Places are filled
+// on demand, so a small file holds only what it has drawn.
+void DensityIndexCache::resize(std::vector<Slot>& table, size_t& m, int64_t bytes)
+{
     size_t n = kMaxTraces;
-    while (n > 64 && (int64_t)n * std::max<int64_t>(ns, 1) > (int64_t)kBudget) n /= 2;
-    if (n != places_.size()) {
-        places_.clear();
-        places_.shrink_to_fit();
-        places_.resize(n);
-        mask = n - 1;
-        any = false;
+    while (n > 1 && (int64_t)n * std::max<int64_t>(bytes, 1) > (int64_t)kBudget) n /= 2;
+    if (n != table.size()) {
+        table.clear();
+        table.shrink_to_fit();
+        table.resize(n);
+        m = n - 1;
         version = nextVersion();
     }
 }
@@ -227,6 +232,7 @@ void DensityIndexCache::validate(const void* source, uint64_t generation, double
 void DensityIndexCache::clear()
 {
     for (Slot& s : places_) s.trace = INT64_MIN;
+    for (Slot& s : gathered_) s.trace = INT64_MIN;
     any = false;
     version = nextVersion();
 }
@@ -235,28 +241,57 @@ size_t DensityIndexCache::bytes() const
 {
     size_t b = 0;
     for (const Slot& s : places_) b += s.idx.capacity();
+    for (const Slot& s : gathered_) b += s.idx.capacity();
     return b;
+}
+
+void DensityIndexCache::setEntries(const int* samples, size_t n, uint64_t v)
+{
+    entries = samples;
+    entryCount = samples ? n : 0;
+    entriesVersion = v;
+    if (gathering()) resize(gathered_, gatherMask, (int64_t)entryCount);
+}
+
+bool DensityIndexCache::gathering() const
+{
+    return entryCount > 0 && entriesVersion != 0 && (int64_t)entryCount * kGather < srcNs;
 }
 
 DensityTrace DensityIndexCache::get(int64_t t, uint64_t key, const std::function<Ttr(int64_t)>& read)
 {
     if (places_.empty()) validate(src, gen, gain, 0);
-    Slot& s = places_[place(key)];
-    if (s.trace != t) {
+    // Indices taken at the map's entries have places of their own, as many
+    // as the budget holds of them, and serve that map only.
+    const bool gather = gathering() && !gathered_.empty();
+    std::vector<Slot>& table = gather ? gathered_ : places_;
+    const size_t at = (size_t)key & (gather ? gatherMask : mask);
+    Slot& s = table[at];
+    if (s.trace != t || (gather && s.entriesFrom != entriesVersion)) {
         const Ttr v = read(t);
         const int64_t ns = v.hdr && v.smp ? v.ns : 0;
         s.trace = t;
         s.hdr = v.hdr != nullptr;
         s.dly = v.dly;
-        s.idx.resize((size_t)std::max<int64_t>(ns, 0));
-        if (ns > 0) colourIndexRun(v.smp, (size_t)ns, gain, s.idx.data());
+        s.entriesFrom = gather ? entriesVersion : 0;
+        if (gather) {
+            s.idx.resize(ns > 0 ? entryCount : 0);
+            for (size_t e = 0; e < s.idx.size(); ++e) {
+                const int64_t k = (int64_t)entries[e] - s.dly;
+                s.idx[e] = k >= 0 && k < ns ? (uint8_t)colourIndex(v.smp[k], gain) : kMissingIndex;
+            }
+        } else {
+            s.idx.resize((size_t)std::max<int64_t>(ns, 0));
+            if (ns > 0) colourIndexRun(v.smp, (size_t)ns, gain, s.idx.data());
+        }
         any = true;
         ++converted;
         version = nextVersion();
     }
     DensityTrace d;
-    d.places = places_.size();
-    d.place = place(key);
+    d.entries = gather ? entries : nullptr;
+    d.places = table.size();
+    d.place = at;
     d.version = version;
     d.idx = s.idx.data();
     d.ns = (int64_t)s.idx.size();

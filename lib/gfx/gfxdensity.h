@@ -55,6 +55,10 @@ struct DensityTrace {
     // cache has had: a block built from the same pointers at the same
     // version holds the same indices.
     uint64_t version = 0;
+    // Not null: the indices were taken at these samples of the map alone,
+    // idx[e] for the map's entry e (ns entries; a sample off the trace is
+    // kMissingIndex), as for a section zoomed far out.
+    const int* entries = nullptr;
 };
 
 // The palette indices of the traces a section has drawn, one byte a sample,
@@ -63,16 +67,23 @@ struct DensityTrace {
 // invalidation: new file, reprocessed or rewritten traces) and the gain stay
 // the same. At most kMaxTraces traces and about kBudget bytes are kept, each
 // at the place its caller names (modulo the place count), so that a look-up
-// costs one array access.
+// costs one array access. Where the map reads the traces far more sparsely
+// than kGather samples an entry, their indices are taken at the map's samples
+// alone, in places of their own as many as the budget holds of those: a long
+// trace then costs its entries, not its length.
 class DensityIndexCache
 {
 public:
     static constexpr size_t kMaxTraces = 2048;
     static constexpr size_t kBudget = size_t(32) << 20;
+    static constexpr int64_t kGather = 8;
 
     // Forgets every trace unless source, generation and gain are those of the
     // traces kept; ns (the source's sample count) sets the number of places.
     void validate(const void* source, uint64_t generation, double gain, int64_t ns);
+    // The map of the draws to come: the sample of each of its n entries;
+    // version changes whenever the map does.
+    void setEntries(const int* samples, size_t n, uint64_t version);
     void clear();
     // Trace t's indices at place key (modulo the place count), read through
     // read(t) and converted when that place does not hold t. The pointer
@@ -93,9 +104,19 @@ private:
         int64_t trace = INT64_MIN;
         int64_t dly = 0;
         bool hdr = false;
+        uint64_t entriesFrom = 0;  // the map version the indices were taken at; 0 the whole trace
         std::vector<uint8_t> idx;
     };
+    void resize(std::vector<Slot>& table, size_t& m, int64_t bytes);
+    bool gathering() const;
     std::vector<Slot> places_;
+    // The traces taken at the map's entries alone, and that map.
+    std::vector<Slot> gathered_;
+    size_t gatherMask = 0;
+    const int* entries = nullptr;
+    size_t entryCount = 0;
+    uint64_t entriesVersion = 0;
+    int64_t srcNs = 0;
     size_t mask = 0;
     const void* src = nullptr;
     uint64_t gen = 0;

@@ -125,6 +125,7 @@ float GfxObjSeisSect::getSelMaxAmp() const
 void GfxObjSeisSect::DoPreset()
 {
     if (!seisSrc) return;
+    ++mapVersion;
     const double To = seisSrc->To(), Si = seisSrc->Si();
     const int Ns = seisSrc->Ns();
     if (Ns <= 0 || !(Si > 0) || !std::isfinite(Si)) {
@@ -206,6 +207,7 @@ void GfxObjSeisSect::DoDraw()
             // columns, all distinct, do not.
             const bool byColumn = spaced && spacing < 1;
             indexCache.validate(s, s->Generation(), gc, s->Ns());
+            indexCache.setEntries(ms, (size_t)std::max(n, 0), mapVersion);
             g->densityBands(
                 ms, mr, n, bands.data(), bands.size(), read,
                 [this, s, &read, byColumn](int64_t t) {

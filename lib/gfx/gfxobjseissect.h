@@ -45,6 +45,7 @@ private:
 
     std::vector<int> mapS, mapR;
     int entries = 0;
+    uint64_t mapVersion = 1;  // changes with every rebuild of the map
     std::vector<Gfx::DensityBand> bands;  // colour bands of one draw, kept for their memory
     DensityIndexCache indexCache;
 };

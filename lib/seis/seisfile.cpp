@@ -8,13 +8,16 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <utility>
 #include <vector>
@@ -256,7 +259,85 @@ inline unsigned homeOf(int key, unsigned mask)
     return unsigned((unsigned long long)(unsigned(key) * 2654435769u) * (mask + 1ull) >> 32);
 }
 
+// The record memory of caches: anonymous mappings in whole huge pages,
+// advised to be backed by them where the system offers them (one first touch
+// for 2 MiB instead of 512). One mapping given back is kept for the next
+// cache; of it only the pages within the size asked for stay resident.
+const size_t kHugePage = size_t(2) << 20;
+std::mutex spareMutex;
+char* spareBase = nullptr;
+size_t spareLen = 0;
+
+size_t mappingLen(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+
+void unmapRecords(char* base, size_t len)
+{
+    if (base)
+        ::munmap(base, len);
+}
+
+// A mapping of at least bytes (rounded up in *len), or null.
+char* mapRecords(size_t bytes, size_t* len)
+{
+    const size_t want = mappingLen(bytes);
+    char* base = nullptr;
+    size_t have = 0;
+    {
+        std::lock_guard<std::mutex> lock(spareMutex);
+        std::swap(base, spareBase);
+        std::swap(have, spareLen);
+    }
+    if (base && have >= want) {
+        if (have > want)
+            ::madvise(base + want, have - want, MADV_DONTNEED);
+        *len = have;
+        return base;
+    }
+    unmapRecords(base, have);
+    // One huge page more, so that the mapping can start on a boundary of one.
+    void* m = ::mmap(nullptr, want + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                     -1, 0);
+    if (m == MAP_FAILED)
+        return nullptr;
+    char* raw = static_cast<char*>(m);
+    const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(raw) % kHugePage) % kHugePage;
+    if (lead)
+        ::munmap(raw, lead);
+    if (kHugePage - lead)
+        ::munmap(raw + lead + want, kHugePage - lead);
+    base = raw + lead;
+#ifdef MADV_HUGEPAGE
+    ::madvise(base, want, MADV_HUGEPAGE);
+#endif
+    *len = want;
+    return base;
+}
+
+// Keeps the larger of base and the spare mapping for the next cache.
+void keepRecords(char* base, size_t len)
+{
+    if (!base)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(spareMutex);
+        if (len >= spareLen) {
+            std::swap(base, spareBase);
+            std::swap(len, spareLen);
+        }
+    }
+    unmapRecords(base, len);
+}
+
 } // namespace
+
+int DataStorage::slotsFor(long long nKeys, long long recSize)
+{
+    if (nKeys <= 0 || recSize > kMaxRecord)
+        return 0;
+    recSize = std::max(recSize, 1LL);
+    const long long budget = recSize <= kMaxBytes / kMaxSlots ? kMaxBytes : kLongBytes;
+    return int(std::min({nKeys, (long long)kMaxSlots, std::max(1LL, budget / recSize)}));
+}
 
 DataStorage::DataStorage()
     : nKeys(0), nSlots(0), recSize(0), hdrLen(0), ns(0), slotOfKey(nullptr), keyOfSlot(nullptr),
@@ -272,10 +353,11 @@ void DataStorage::freeArrays()
     delete[] pairs;
     delete[] keyOfSlot;
     delete[] tags;
-    delete[] data;
+    keepRecords(data, mapped);
     slotOfKey = keyOfSlot = tags = pairs = nullptr;
     pairMask = 0;
     data = nullptr;
+    mapped = 0;
 }
 
 bool DataStorage::Init(int nKeys, int ns, int hdrLen, int nSlots)
@@ -303,10 +385,10 @@ bool DataStorage::Init(int nKeys, int recSize, int nSlots)
     Clear();
     if (nKeys < 0 || recSize < 0 || nSlots < 0)
         return false;
-    // Both factors are below 2^31, so the product fits in 64 bits.
-    const unsigned long long bytes = (unsigned long long)nSlots * (unsigned long long)recSize;
-    if (bytes > (unsigned long long)PTRDIFF_MAX)
+    if (nSlots > 0 && recSize > kMaxBytes)
         return false;
+    nSlots = int(std::min<long long>({nSlots, kMaxSlots, kMaxBytes / std::max(recSize, 1)}));
+    const unsigned long long bytes = (unsigned long long)nSlots * (unsigned long long)recSize;
     bool indexed = true;
     if (nKeys < kDenseKeys) {
         // One spare entry, so that 0 keys still allocate.
@@ -325,8 +407,9 @@ bool DataStorage::Init(int nKeys, int recSize, int nSlots)
     this->nKeys = nKeys;
     keyOfSlot = new (std::nothrow) int[size_t(nSlots)];
     tags = new (std::nothrow) int[size_t(nSlots)];
-    data = new (std::nothrow) char[size_t(bytes)];
-    if (!indexed || !keyOfSlot || !tags || !data) {
+    if (bytes > 0)
+        data = mapRecords(size_t(bytes), &mapped);
+    if (!indexed || !keyOfSlot || !tags || (bytes > 0 && !data)) {
         Clear();
         return false;
     }
@@ -669,15 +752,17 @@ char* SeisFile::recordFor(long long i, int* tag)
         if (tag)
             *tag = t;
     }
-    if (rec)
-        emit execProc(this, ns, si, reinterpret_cast<float*>(rec + cache.hdrLen));
+    // A record of the header alone (a trace too long to hold) has no
+    // samples to process.
+    if (rec && cache.ns > 0)
+        emit execProc(this, cache.ns, si, reinterpret_cast<float*>(rec + cache.hdrLen));
     return rec;
 }
 
 Ttr SeisFile::Tt(long long i)
 {
     Ttr t;
-    if (i < 0 || i >= nt)
+    if (i < 0 || i >= nt || tooLong)
         return t;
     std::lock_guard<std::recursive_mutex> lock(cache.guard);
     int tag = 0;
@@ -740,6 +825,16 @@ double SeisFile::Th(long long i, int idx)
         return 0.0;
     // The value is taken while the record cannot change under it.
     std::lock_guard<std::recursive_mutex> lock(cache.guard);
+    // A long trace that is not cached is not read whole for a value of its
+    // header (the header tables and band would read each again and again
+    // past a cache that cannot hold a section of them): its header alone is.
+    if (i >= 0 && i < nt && cache.recSize > DataStorage::kMaxBytes / DataStorage::kMaxSlots &&
+        !cache.getObject(int(i))) {
+        RawBuf buf;
+        if (ReadRawTrace(buf.p, i, true) < hdrLen)
+            return 0.0;
+        return Th(buf.p, i, idx);
+    }
     return Th(reinterpret_cast<const unsigned char*>(Tb(i)), i, idx);
 }
 
@@ -870,6 +965,8 @@ bool SeisFile::Welist(long long i, QMap<QString, SeisTrExpr>* exprs)
 char* SeisFile::MakeTrace(int& len, long long i, int outFlag, int outFmt, int, int)
 {
     len = 0;
+    if (tooLong)
+        return nullptr;
     RawBuf raw;
     const int got = ReadRawTrace(raw.p, i, false);
     TraceBuilder builder(this, hdrDefs, outFmt, outFlag);

@@ -72,6 +72,13 @@ public:
 // header bytes, then ns floats), each with an int tag, keyed by trace index
 // 0..nKeys-1 and reused first in, first out.
 //
+// Its memory is bounded whatever the file: at most kMaxSlots records and
+// kMaxBytes bytes of them. The records lie in a mapping of their own, whose
+// pages are touched only as slots are filled; the mapping of a cache that
+// goes (its file closed) is kept for the next one sized, so that the file
+// opened after it fills pages already touched: on many machines a fresh page
+// costs more than decoding the samples written into it.
+//
 // Every operation takes `guard` (recursive), so the cache may be used from
 // several threads; a caller that must keep a look-up and a fill together
 // (SeisFile) holds `guard` around both. A record pointer stays valid until
@@ -84,8 +91,23 @@ public:
     DataStorage(const DataStorage&) = delete;
     DataStorage& operator=(const DataStorage&) = delete;
 
-    // Sizes the cache and marks everything empty. False (and an empty cache)
-    // when a count is negative, a size overflows or the memory cannot be had.
+    // At most 2048 records, and no more bytes of them than 2048 records of
+    // 65,535 samples after the longer trace header (about 512 MiB).
+    static constexpr int kMaxSlots = 2048;
+    static constexpr long long kMaxBytes = 2048LL * (256 + 4LL * 65535);
+    // A longer record (more than 65,535 samples) is held in kLongBytes at
+    // most: a section of such traces is seldom held whole within any bound,
+    // so more slots would buy few hits for their fresh pages. A record of
+    // more than kMaxRecord bytes is not held at all.
+    static constexpr long long kLongBytes = 256LL << 20;
+    static constexpr long long kMaxRecord = 64LL << 20;
+    // The slots for nKeys records of recSize bytes under these bounds: 0
+    // when such a record cannot be held.
+    static int slotsFor(long long nKeys, long long recSize);
+
+    // Sizes the cache and marks everything empty; nSlots is held to the
+    // bounds above. False (and an empty cache) when a count is negative, a
+    // size overflows, a record exceeds kMaxBytes or the memory cannot be had.
     bool Init(int nKeys, int ns, int hdrLen, int nSlots);
     bool Init(int nKeys, int recSize, int nSlots);
     // Record of a cached key, or null; *tag gets the slot's tag (0 on null).
@@ -132,6 +154,7 @@ private:
     void indexRemove(int key);
     int* pairs = nullptr;
     unsigned pairMask = 0;
+    size_t mapped = 0;  // bytes of the mapping that holds data
 };
 
 // ---------------------------------------------------------------------------
@@ -286,6 +309,11 @@ public:
     long long fileSize;
     BinHed hed;
     char txtHed[3200];
+    // A trace of the file is longer than the cache may hold a record
+    // (DataStorage::kMaxRecord): the file opens with its headers and header
+    // values, but its trace views are empty and Rs, Ts and MakeTrace give
+    // null, so that no buffer follows its length.
+    bool tooLong = false;
     // Where the traces lie and where their samples start, as recognition
     // found it; the file classes take their geometry from it (empty for a
     // file that no class opened).

@@ -16,8 +16,6 @@
 
 namespace {
 
-const int kMaxSlots = 2048;
-
 using fdio::preadAll;
 
 // Garbage exponents must not make the conversion to float undefined.
@@ -75,18 +73,29 @@ bool SgyFile::openDescriptor(const std::string& path)
     return fd >= 0;
 }
 
+long long SgyFile::maxHeldNs() const
+{
+    const long long rec = (DataStorage::kMaxRecord - hdrLen) / 4;
+    const long long stored = (DataStorage::kMaxRecord - layout.samplesAt()) / std::max(bytesPerSample, 1);
+    return std::max(0LL, std::min(rec, stored));
+}
+
 void SgyFile::finishOpen(int coRow)
 {
-    const int nSlots = std::min(nt, kMaxSlots);
-    bool ok = cache.Init(nt, ns, hdrLen, nSlots);
+    // Traces longer than a record may be are not held: the cache keeps
+    // their headers alone, and no buffer is sized by their length.
+    tooLong = nt > 0 && ns > maxHeldNs();
+    const int held = tooLong ? 0 : ns;
+    bool ok = cache.Init(nt, held, hdrLen, DataStorage::slotsFor(nt, hdrLen + 4LL * held));
     delete[] trcBuf;
     delete[] smpBuf;
     trcBuf = nullptr;
     smpBuf = nullptr;
     if (ok && nt > 0) {
-        trcBuf = new (std::nothrow) unsigned char[size_t(traceSize)];
-        smpBuf = new (std::nothrow) float[size_t(std::max(ns, 1))];
-        ok = trcBuf && smpBuf;
+        trcBuf = new (std::nothrow) unsigned char[size_t(tooLong ? hdrLen : traceSize)];
+        if (!tooLong)
+            smpBuf = new (std::nothrow) float[size_t(std::max(ns, 1))];
+        ok = trcBuf && (smpBuf || tooLong);
     }
     if (!ok) {
         // Not enough memory for this layout: the file shows no traces.
@@ -192,6 +201,7 @@ void SgyFile::Close()
     smpBuf = nullptr;
     nt = 0;
     ns = 0;
+    tooLong = false;
     layout = SeisLayout();
 }
 
@@ -317,8 +327,17 @@ bool SgyFile::LoadTrace(long long i, char* rec, int* tag)
     float* smp = reinterpret_cast<float*>(rec + hdrLen);
     QMutexLocker lock(&mutex);
     if (fd < 0 || !trcBuf || i < 0 || i >= nt) {
-        std::memset(rec, 0, size_t(hdrLen) + 4 * size_t(ns));
+        std::memset(rec, 0, size_t(cache.recSize));
         return false;
+    }
+    if (tooLong) {
+        // The record is the header alone.
+        const long long n = preadAll(fd, trcBuf, hdrLen, layout.traceAt(i));
+        std::memset(trcBuf + std::max(n, 0LL), 0, size_t(hdrLen - std::max(n, 0LL)));
+        if (tag)
+            *tag = DelayTag(trcBuf);
+        std::memcpy(rec, trcBuf, size_t(hdrLen));
+        return n > 0;
     }
     bool got = false;
     const unsigned char* trace = traceLocked(i, &got);
@@ -361,6 +380,8 @@ float* SgyFile::Rs(long long i, unsigned char* out) { return readSamples(i, out)
 
 float* SgyFile::Ts(long long i)
 {
+    if (tooLong)
+        return nullptr;
     std::lock_guard<std::recursive_mutex> lock(cache.guard);
     char* rec = Tb(i);
     return rec ? reinterpret_cast<float*>(rec + cache.hdrLen) : nullptr;

@@ -61,6 +61,10 @@ public:
     // of signed bytes for a code-6 file read at one byte a sample.
     QString formatName() const;
 
+    // The most samples a trace of this layout may have to be held (see
+    // SeisFile::tooLong).
+    long long maxHeldNs() const;
+
     // Where the traces start: the extended text headers skipped before them
     // (none for SU and CST files).
     const SegyTextExt& textExt = layout.textExt;

@@ -353,6 +353,40 @@ TEST(DensityCache, KeptIndicesAreBounded)
     }
 }
 
+// Long traces seen whole on a few rows: their indices are taken at the map's
+// samples alone, as many as its entries, and the bands equal those drawn
+// trace by trace; a repaint converts nothing, a zoom takes them anew.
+TEST(DensityCache, FarZoomedOutTracesTakeTheirIndicesAtTheMapAlone)
+{
+    std::mt19937 rng(7);
+    VarSrc src;
+    randomTraces(src, rng, 40, 200000);
+    GfxObjSeisSect sect;
+    sect.setSrc(&src);
+    sect.setDispWig(false);
+    sect.setDispCol(true);
+    sect.setX1(-1), sect.setX2(40), sect.setXs(300.0 / 41);
+    sect.setY1(0), sect.setY2(200000 * 0.004), sect.setYs(60 / (200000 * 0.004));
+    Gfx g, ref;
+    for (int zoom = 0; zoom < 2; ++zoom) {
+        SCOPED_TRACE(zoom);
+        if (zoom) sect.setYs(sect.Ys() * 3);
+        const int64_t before = sect.DensityIndices().conversions();
+        bind(g, 0, 0, 300, 60);
+        paint(sect, g);
+        EXPECT_GE(sect.DensityIndices().conversions(), before + 30) << "the new map takes new indices";
+        bind(ref, 0, 0, 300, 60);
+        reference(sect, src, ref, QList<unsigned int>());
+        ASSERT_FALSE(nonWhite(g.Image()).empty());
+        EXPECT_EQ(differences(g.Image(), ref.Image()), 0);
+        EXPECT_LE(sect.DensityIndices().bytes(), 40 * (size_t)sect.MapEntries());
+        const int64_t converted = sect.DensityIndices().conversions();
+        paint(sect, g);
+        EXPECT_EQ(sect.DensityIndices().conversions(), converted) << "a repaint converts nothing";
+        EXPECT_EQ(differences(g.Image(), ref.Image()), 0);
+    }
+}
+
 // The indices of a run of samples, a few at a time, equal the scalar rule,
 // also next to the halves where float and double may round apart, for gains
 // over the whole range.

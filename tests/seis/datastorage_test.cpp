@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace {
 
@@ -161,6 +163,77 @@ TEST(DataStorage, ClearAndAssign)
     EXPECT_EQ(a.data, nullptr);
     EXPECT_EQ(a.getObject(1), nullptr);
     EXPECT_EQ(a.putObject(1, nullptr), nullptr);
+}
+
+// Whatever the trace length, at most 2048 records and about 512 MiB of them;
+// up to 65,535 samples every file of up to 2048 traces is held whole, and a
+// longer record still gets a slot until it passes the longest held.
+TEST(DataStorage, BoundedInRecordsAndBytesOverTraceLengths)
+{
+    const long long longest = (DataStorage::kMaxRecord - 240) / 4;
+    const struct {
+        long long ns;
+        bool fits;
+    } lengths[] = {{0, true},          {10, true},         {1000, true},         {65535, true},
+                   {65536, true},      {100000, true},     {4000000, true},      {longest, true},
+                   {longest + 1, false}, {300000000, false}, {536870851, false}};
+    EXPECT_LE(DataStorage::kMaxBytes, 2048LL * (256 + 4 * 65535));
+    EXPECT_GE(DataStorage::kMaxBytes, 2048LL * (240 + 4 * 65535));
+    for (const auto& l : lengths) {
+        for (long long nt : {1LL, 3LL, 2048LL, 5000LL, 10000000LL}) {
+            SCOPED_TRACE(testing::Message() << l.ns << " samples, " << nt << " traces");
+            const long long rec = 240 + 4 * l.ns;
+            const int held = DataStorage::slotsFor(nt, rec);
+            EXPECT_LE(held, DataStorage::kMaxSlots);
+            EXPECT_LE(held, nt);
+            EXPECT_LE(held * rec, DataStorage::kMaxBytes);
+            EXPECT_EQ(held > 0, l.fits);
+            if (l.ns <= 65535) {
+                EXPECT_EQ(held, std::min(nt, 2048LL));
+            }
+            if (!l.fits || rec > INT_MAX)
+                continue;
+            // Asked for a slot a trace, the cache holds no more than the bounds.
+            DataStorage c;
+            ASSERT_TRUE(c.Init(int(std::min(nt, (long long)INT_MAX)), int(l.ns), 240, int(std::min(nt, 100000LL))));
+            EXPECT_LE(c.nSlots, DataStorage::kMaxSlots);
+            EXPECT_LE((long long)c.nSlots * c.recSize, DataStorage::kMaxBytes);
+            EXPECT_GE(c.nSlots, held);
+            ASSERT_TRUE(c.Init(int(nt), int(l.ns), 240, held));
+            EXPECT_EQ(c.nSlots, held);
+            // Every slot gives a whole record inside the memory, first in, first out.
+            const int keys = int(std::min<long long>(nt, held + 2LL));
+            for (int k = 0; k < keys; ++k) {
+                char* r = c.putObject(k, nullptr);
+                ASSERT_NE(r, nullptr);
+                EXPECT_EQ(slotOf(c, r), k % held);
+            }
+        }
+    }
+    DataStorage c;
+    EXPECT_FALSE(c.Init(1, int(DataStorage::kMaxBytes / 4), 240, 1)) << "a record above the bound";
+    EXPECT_EQ(c.nSlots, 0);
+}
+
+// The memory of a cache that goes is the next one's: a file opened after
+// another fills pages already touched.
+TEST(DataStorage, MemoryIsKeptForTheNextCache)
+{
+    DataStorage a;
+    ASSERT_TRUE(a.Init(100, 65535, 240, 100));
+    char* mem = a.data;
+    std::memset(mem, 1, size_t(a.nSlots) * size_t(a.recSize));
+    a.Clear();
+    DataStorage b;
+    ASSERT_TRUE(b.Init(50, 1000, 240, 50));
+    EXPECT_EQ(b.data, mem);
+    char* r = b.putObject(49, nullptr);
+    ASSERT_NE(r, nullptr);
+    std::memset(r, 2, size_t(b.recSize));
+    DataStorage c;  // while b holds the kept memory, c has its own
+    ASSERT_TRUE(c.Init(50, 1000, 240, 50));
+    EXPECT_NE(c.data, mem);
+    EXPECT_EQ(r[0], 2);
 }
 
 } // namespace
