@@ -7,13 +7,13 @@
 // Each case runs in a child process (a death test) with a watchdog of its
 // own that ends it as soon as its resident memory passes the bound, so
 // that a fault fails the case instead of exhausting the machine.
+#include "jobstest.h"
 #include "windowtest.h"
+
+#include "saveasworker.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -90,34 +90,6 @@ private:
     std::thread thread;
 };
 
-// A big-endian revision 2 SEG-Y file of nt traces of ns IEEE samples, the
-// count in the 32-bit word at bytes 3269-3272; only the file headers, the
-// trace headers and the first samples of each trace are written, the rest
-// is a hole. Trace i holds FFID i + 1 and, in its first sample, i + 1.
-bool writeSparse(const QString& path, int nt, int ns)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0) return false;
-    unsigned char head[3600] = {};
-    std::memset(head, 0x40, 3200);
-    unsigned char* bin = head + 3200;
-    fx::put2(bin, 17, 1000, 1);
-    fx::put2(bin, 25, 5, 1);
-    fx::put4(bin, 69, ns, 1);
-    bin[300] = 2;
-    bool ok = ::pwrite(fd, head, sizeof head, 0) == (ssize_t)sizeof head;
-    const long long traceSize = 240 + 4LL * ns;
-    for (int i = 0; i < nt && ok; ++i) {
-        unsigned char tr[256] = {};
-        fx::put4(tr, 1, i + 1, 1);
-        fx::put4(tr, 9, i + 1, 1);
-        fx::putSample(tr + 240, 5, i + 1, 1);
-        ok = ::pwrite(fd, tr, sizeof tr, 3600 + i * traceSize) == (ssize_t)sizeof tr;
-    }
-    ok = ok && ::ftruncate(fd, 3600 + nt * traceSize) == 0;
-    return ::close(fd) == 0 && ok;
-}
-
 class LongTraces : public WindowTest {
 protected:
     void SetUp() override
@@ -166,6 +138,12 @@ protected:
         else if (probe.sect().selTrace < 0 || form.trcDatGrid->RowCount() != (drawn ? std::min(ns, 1 << 19) : 0))
             failed = 8;
         else if (peak > kPeakMb) failed = 9;
+        else if (!drawn) {
+            // Nor is a buffer sized by such a trace when it would be saved.
+            const QString out = QDir(data).filePath("out.sgy");
+            const QString end = jobs::runToEnd(new SaveAsWorker(f, out, "Trace #", 1, nt, 0, 0, 0, 5, false));
+            if (end != "Traces too long to save: " + out || QFile::exists(out)) failed = 10;
+        }
         std::fprintf(stderr, "peak %lld MB (aim %lld MB), check %d\n%s%s\n%s\n", peak, kPeakMb, failed,
                      stages.toUtf8().constData(), boxes.join("\n").toUtf8().constData(),
                      summary.toUtf8().constData());
@@ -183,7 +161,7 @@ TEST_F(LongTraces, OpenFitAndDrawWithinTheMemoryBound)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ns);
         const QString path = QDir(data).filePath(QString("long-%1.sgy").arg(c.ns));
-        ASSERT_TRUE(writeSparse(path, c.nt, c.ns));
+        ASSERT_TRUE(fx::writeSparse(path, c.nt, c.ns));
         EXPECT_EXIT(openFitDraw(path, c.nt, c.ns, c.drawn), ::testing::ExitedWithCode(0), "peak [0-9]+ MB");
         QFile::remove(path);
     }

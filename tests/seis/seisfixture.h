@@ -284,6 +284,37 @@ inline std::string writeFile(const QString& path, const QByteArray& bytes)
     return path.toStdString();
 }
 
+// A big-endian revision 2 SEG-Y file of nt traces of ns samples of format
+// fmt, the count in the 32-bit word at bytes 3269-3272, of which only the
+// file headers, the trace headers (FFID and CDP i + 1) and the first sample
+// of each trace (i + 1) are written: the rest is a hole, so that a file of
+// any length takes a few blocks of disk.
+inline bool writeSparse(const QString& path, int nt, int ns, int fmt = 5)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QByteArray head(3600, 0);
+    std::memset(head.data(), 0x40, 3200);
+    unsigned char* bin = reinterpret_cast<unsigned char*>(head.data()) + 3200;
+    put2(bin, 17, 1000, 1);
+    put2(bin, 25, fmt, 1);
+    put4(bin, 69, ns, 1);
+    bin[300] = 2;
+    bool ok = f.write(head) == head.size();
+    const long long traceSize = 240 + (long long)sgyBytes(fmt) * ns;
+    for (int i = 0; i < nt && ok; ++i) {
+        QByteArray tr(256, 0);
+        unsigned char* t = reinterpret_cast<unsigned char*>(tr.data());
+        put4(t, 1, i + 1, 1);
+        put4(t, 9, i + 1, 1);
+        put4(t, 21, i + 1, 1);
+        putSample(t + 240, fmt, i + 1, 1);
+        ok = f.seek(3600 + i * traceSize) && f.write(tr) == tr.size();
+    }
+    return ok && f.resize(3600 + nt * traceSize);
+}
+
 inline QByteArray readFile(const QString& path)
 {
     QFile f(path);
