@@ -1,4 +1,5 @@
 #include "filetest.h"
+#include "seistrexpr.h"
 #include "sgyfile.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,44 @@ TEST_F(SgyFileTest, ReadOnlyFileRefusesEveryWrite)
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(fx::readFile(QString::fromStdString(path)), before);
+}
+
+// A value its field cannot hold is refused by each writer, whoever calls
+// it: false, and not a byte of the file changed, also when the other values
+// of the call fit. The same calls with values that fit do write.
+TEST_F(SgyFileTest, WritersRefuseValuesTheirFieldCannotHold)
+{
+    fx::Sgy s;
+    s.flag = 0;
+    const QString path = QString::fromStdString(write(fx::build(s)));
+    auto f = open(path.toStdString());
+    ASSERT_EQ(f->Nt(), 3);
+    const QByteArray before = fx::readFile(path);
+    // TRCID holds -32768..32767, NSMP 0..65535; CDP comes before both in
+    // key order and fits.
+    for (const char* name : {"TRCID", "NSMP"}) {
+        for (double v : {70000.0, -40000.0, 1e12}) {
+            SCOPED_TRACE(testing::Message() << name << " " << v);
+            EXPECT_FALSE(f->Wh(1, name, v));
+            QMap<QString, double> values{{"CDP", 7.0}, {name, v}};
+            EXPECT_FALSE(f->Wvlist(1, &values));
+            QMap<QString, SeisTrExpr> exprs;
+            exprs.insert("CDP", SeisTrExpr("7"));
+            exprs.insert(name, SeisTrExpr(QString::number(v, 'f', 0)));
+            EXPECT_FALSE(f->Welist(1, &exprs));
+            EXPECT_EQ(fx::readFile(path), before);
+        }
+    }
+    EXPECT_TRUE(f->Wh(0, "TRCID", -32768.0));
+    QMap<QString, double> values{{"CDP", 7.0}, {"NSMP", 65535.0}};
+    EXPECT_TRUE(f->Wvlist(1, &values));
+    QMap<QString, SeisTrExpr> exprs;
+    exprs.insert("NSMP", SeisTrExpr("40000"));
+    EXPECT_TRUE(f->Welist(2, &exprs));
+    EXPECT_EQ(f->Rh(0, "TRCID"), -32768.0);
+    EXPECT_EQ(f->Rh(1, "CDP"), 7.0);
+    EXPECT_EQ(f->Rh(1, "NSMP"), 65535.0);
+    EXPECT_EQ(f->Rh(2, "NSMP"), 40000.0);
 }
 
 TEST_F(SgyFileTest, OffsetsBeyond4GiB)
