@@ -6,6 +6,7 @@
 #ifndef VEMLOR_UTIL2_H
 #define VEMLOR_UTIL2_H
 
+#include <array>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -13,11 +14,25 @@
 class QString;
 
 // ---- value-format codes -------------------------------------------------
-// Parallel tables in the order the codes are offered for choice; a code
-// modulo 10 is the value's size in bytes.
-extern const char* _fname[7];
-extern const int _fcode[7];
+// One row per code, in the order the codes are offered for choice: the code,
+// its name, its size in bytes (the code modulo 10), the values a field of it
+// holds, lo to hi (integers only when integral: a fraction is dropped toward
+// zero when stored), and its reader and writer at a 1-based position.
+struct ValueFormat {
+    int code;
+    const char* name;
+    int size;
+    bool integral;
+    double lo, hi;
+    double (*read)(const unsigned char* buf, int pos, int flag);
+    void (*write)(unsigned char* buf, int pos, double v, int flag);
+};
 const int NFMT = 7;
+// The row of a code; null for a code outside the table.
+const ValueFormat* valueFormat(int code);
+// The table's names and codes, as parallel arrays.
+extern const std::array<const char*, NFMT> _fname;
+extern const std::array<int, NFMT> _fcode;
 
 // ---- raw words ---------------------------------------------------------
 // Called once per sample when a trace is decoded, so they are inline: memcpy
@@ -192,13 +207,15 @@ float ieee2ibm(float x);
 float ibm2ieee(float raw, int flag);
 
 // ---- value-format access ------------------------------------------------
-// One value of the given code at pos; codes outside the table read 0.0 and
-// write nothing. The caller keeps pos + size - 1 inside the buffer.
+// One value of the given code at pos, by its row of the table; codes outside
+// the table read 0.0 and write nothing. The caller keeps pos + size - 1
+// inside the buffer.
 double iFmt(int code, const unsigned char* buf, int pos, int flag);
 void sFmt(int code, unsigned char* buf, int pos, double v, int flag);
 // Whether a field of the code holds v, so that sFmt stores v and not another
-// value: an integer code an integer within its type's range, IEEE and IBM
-// singles a finite value within the single range, a double any finite value.
+// value: a finite v within the row's range, and an integer for an integer
+// code (IEEE and IBM singles hold the single range, a double any finite
+// value).
 // With dropFraction an integer code takes v truncated toward zero (what
 // sFmt stores), so only the range counts. False for codes outside the table.
 bool fmtHolds(int code, double v, bool dropFraction = false);

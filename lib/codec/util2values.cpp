@@ -7,10 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-const char* _fname[7] = {"Integer 8-bit",     "Integer 16-bit",    "Unsigned Integer 16-bit", "Integer 32-bit",
-                         "IEEE Float 32-bit", "IEEE Float 64-bit", "IBM  Float 32-bit"};
-const int _fcode[7] = {1, 2, 12, 4, 14, 18, 24};
-
 namespace {
 
 // The IBM word of one IEEE single word, host order.
@@ -147,85 +143,114 @@ int32_t toInt32(double v)
     return INT32_MIN;
 }
 
+double readI1(const unsigned char* buf, int pos, int) { return int8_t(buf[pos - 1]); }
+double readI2(const unsigned char* buf, int pos, int flag) { return i2(buf, pos, flag); }
+double readU2(const unsigned char* buf, int pos, int flag) { return ui2(buf, pos, flag); }
+double readI4(const unsigned char* buf, int pos, int flag) { return i4(buf, pos, flag); }
+double readF4(const unsigned char* buf, int pos, int flag) { return ieee4(buf, pos, flag); }
+double readF8(const unsigned char* buf, int pos, int flag) { return ieee8(buf, pos, flag); }
+double readIbm(const unsigned char* buf, int pos, int flag) { return ibmf4(buf, pos, flag); }
+
+// The integers keep the low bits of the 32-bit truncation: 16-bit signed and
+// unsigned fields are written alike.
+void writeI1(unsigned char* buf, int pos, double v, int) { buf[pos - 1] = uint8_t(uint32_t(toInt32(v)) & 0xFF); }
+void writeI2(unsigned char* buf, int pos, double v, int flag)
+{
+    util2_detail::store16(buf + pos - 1, uint16_t(uint32_t(toInt32(v)) & 0xFFFF), flag);
+}
+void writeI4(unsigned char* buf, int pos, double v, int flag)
+{
+    util2_detail::store32(buf + pos - 1, uint32_t(toInt32(v)), flag);
+}
+void writeF4(unsigned char* buf, int pos, double v, int flag) { sieee4(buf, pos, float(v), flag); }
+void writeF8(unsigned char* buf, int pos, double v, int flag) { sieee8(buf, pos, v, flag); }
+// In the field's own byte order, so that iFmt reads back what was written.
+void writeIbm(unsigned char* buf, int pos, double v, int flag)
+{
+    const float f = float(v);
+    uint32_t w;
+    std::memcpy(&w, &f, 4);
+    util2_detail::store32(buf + pos - 1, ieeeword2ibm(w), flag);
+}
+
+// IBM singles are read and written through IEEE singles, so they hold the
+// single range, though IBM's own reaches further.
+constexpr ValueFormat kFormats[NFMT] = {
+    {1, "Integer 8-bit", 1, true, INT8_MIN, INT8_MAX, readI1, writeI1},
+    {2, "Integer 16-bit", 2, true, INT16_MIN, INT16_MAX, readI2, writeI2},
+    {12, "Unsigned Integer 16-bit", 2, true, 0, UINT16_MAX, readU2, writeI2},
+    {4, "Integer 32-bit", 4, true, INT32_MIN, INT32_MAX, readI4, writeI4},
+    {14, "IEEE Float 32-bit", 4, false, -FLT_MAX, FLT_MAX, readF4, writeF4},
+    {18, "IEEE Float 64-bit", 8, false, -DBL_MAX, DBL_MAX, readF8, writeF8},
+    {24, "IBM  Float 32-bit", 4, false, -FLT_MAX, FLT_MAX, readIbm, writeIbm},
+};
+
+constexpr bool sizesAreCodesModulo10()
+{
+    for (const ValueFormat& f : kFormats)
+        if (f.size != f.code % 10) return false;
+    return true;
+}
+static_assert(sizesAreCodesModulo10(), "a value's size is its code modulo 10");
+
+// Row index of each code from 0 to the largest, -1 for codes without a row.
+constexpr int kMaxCode = 24;
+constexpr std::array<signed char, kMaxCode + 1> kRowOfCode = [] {
+    std::array<signed char, kMaxCode + 1> a{};
+    for (signed char& r : a) r = -1;
+    for (int k = 0; k < NFMT; ++k) a[size_t(kFormats[k].code)] = (signed char)k;
+    return a;
+}();
+
+template <class T, class Pick>
+constexpr std::array<T, NFMT> column(Pick pick)
+{
+    std::array<T, NFMT> a{};
+    for (int k = 0; k < NFMT; ++k) a[size_t(k)] = pick(kFormats[k]);
+    return a;
+}
+
 } // namespace
+
+constexpr std::array<const char*, NFMT> _fname = column<const char*>([](const ValueFormat& f) { return f.name; });
+constexpr std::array<int, NFMT> _fcode = column<int>([](const ValueFormat& f) { return f.code; });
+
+const ValueFormat* valueFormat(int code)
+{
+    if (code < 0 || code > kMaxCode) return nullptr;
+    const int k = kRowOfCode[size_t(code)];
+    return k < 0 ? nullptr : &kFormats[k];
+}
 
 double iFmt(int code, const unsigned char* buf, int pos, int flag)
 {
-    switch (code) {
-    case 1: return int8_t(buf[pos - 1]);
-    case 2: return i2(buf, pos, flag);
-    case 12: return ui2(buf, pos, flag);
-    case 4: return i4(buf, pos, flag);
-    case 14: return ieee4(buf, pos, flag);
-    case 18: return ieee8(buf, pos, flag);
-    case 24: return ibmf4(buf, pos, flag);
-    default: return 0.0;
-    }
+    const ValueFormat* f = valueFormat(code);
+    return f ? f->read(buf, pos, flag) : 0.0;
 }
 
 void sFmt(int code, unsigned char* buf, int pos, double v, int flag)
 {
-    switch (code) {
-    case 1: buf[pos - 1] = uint8_t(uint32_t(toInt32(v)) & 0xFF); break;
-    case 2:
-    case 12: util2_detail::store16(buf + pos - 1, uint16_t(uint32_t(toInt32(v)) & 0xFFFF), flag); break;
-    case 4: util2_detail::store32(buf + pos - 1, uint32_t(toInt32(v)), flag); break;
-    case 14: sieee4(buf, pos, float(v), flag); break;
-    case 18: sieee8(buf, pos, v, flag); break;
-    case 24: {
-        // In the field's own byte order, so that iFmt reads back what was written.
-        const float f = float(v);
-        uint32_t w;
-        std::memcpy(&w, &f, 4);
-        util2_detail::store32(buf + pos - 1, ieeeword2ibm(w), flag);
-        break;
-    }
-    default: break;
-    }
+    if (const ValueFormat* f = valueFormat(code)) f->write(buf, pos, v, flag);
 }
-
-namespace {
-
-// The range of an integer code; false for the other codes.
-bool intRange(int code, double& lo, double& hi)
-{
-    switch (code) {
-    case 1: lo = INT8_MIN, hi = INT8_MAX; return true;
-    case 2: lo = INT16_MIN, hi = INT16_MAX; return true;
-    case 12: lo = 0, hi = UINT16_MAX; return true;
-    case 4: lo = INT32_MIN, hi = INT32_MAX; return true;
-    default: return false;
-    }
-}
-
-} // namespace
 
 bool fmtHolds(int code, double v, bool dropFraction)
 {
-    if (!std::isfinite(v))
+    const ValueFormat* f = valueFormat(code);
+    if (!f || !std::isfinite(v))
         return false;
-    double lo, hi;
-    if (intRange(code, lo, hi)) {
-        const double t = std::trunc(v);
-        return (dropFraction || t == v) && t >= lo && t <= hi;
-    }
-    switch (code) {
-    case 14:
-    case 24: return std::fabs(v) <= FLT_MAX;
-    case 18: return true;
-    default: return false;
-    }
+    const double t = f->integral ? std::trunc(v) : v;
+    return (dropFraction || t == v) && t >= f->lo && t <= f->hi;
 }
 
 QString fmtValues(int code)
 {
-    double lo, hi;
-    if (intRange(code, lo, hi))
-        return QString::asprintf("integers from %.0f to %.0f", lo, hi);
-    switch (code) {
-    case 14:
-    case 24: return QString::asprintf("values from %g to %g", -double(FLT_MAX), double(FLT_MAX));
-    case 18: return QStringLiteral("finite values");
-    default: return QString();
-    }
+    const ValueFormat* f = valueFormat(code);
+    if (!f)
+        return QString();
+    if (f->integral)
+        return QString::asprintf("integers from %.0f to %.0f", f->lo, f->hi);
+    // A range as wide as a double's is every finite value.
+    if (f->hi == DBL_MAX)
+        return QStringLiteral("finite values");
+    return QString::asprintf("values from %g to %g", f->lo, f->hi);
 }
