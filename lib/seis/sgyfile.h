@@ -73,7 +73,7 @@ protected:
     // Delay tag of a stored trace, in samples.
     virtual int DelayTag(const unsigned char* trace);
     // All ns samples of a stored trace, decoded and scaled as GetSample.
-    void DecodeTrace(const unsigned char* trace, float* out) override;
+    virtual void DecodeTrace(const unsigned char* trace, float* out);
     // Whether the class has a binary header in the file to rewrite.
     virtual bool HasFileHeaders();
 
