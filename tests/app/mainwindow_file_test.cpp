@@ -173,6 +173,28 @@ TEST_F(FileTest, SummaryOfSuAndOfSurplusBytes)
                                           "Warning: 12 junk bytes at the end of file"}));
 }
 
+// The interval shows as stored, in whole microseconds; the 16-bit word is
+// read unsigned.
+TEST_F(FileTest, SummaryShowsTheIntervalAsStored)
+{
+    build();
+    const struct {
+        int stored, shown;
+    } cases[] = {{1001, 1001}, {251, 251}, {65535, 65535}, {-2000, 63536}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        fx::Sgy s;
+        s.fmt = 5;
+        s.ns = 4;
+        s.siUs = c.stored;
+        openFile(writeSgy(QString("si%1.sgy").arg(c.stored), s));
+        ASSERT_NE(win->sfile(), nullptr);
+        EXPECT_TRUE(summaryLines().contains(QString("Sample Interval (") + QChar(0x3bc) + "s): " +
+                                            QString::number(c.shown)))
+            << summaryLines().join("\n").toStdString();
+    }
+}
+
 // The summary gives the extended text headers that are skipped, and says
 // when their count cannot be followed, before a warning of surplus bytes;
 // however long its last line, it opens at its first line and column.
