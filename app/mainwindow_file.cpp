@@ -141,6 +141,8 @@ int MainWindow::OpenSeisFile(int kind, const SeisLayout* layout)
     // window's design size.
     if (sgy && sgy->siAssumed)
         xprintf(info, "\nNo sample interval in the file:\n%d \u03bcs is assumed", SgyFile::kAssumedSiUs);
+    else if (sgy && sgy->layout.siInTrace)
+        xprintf(info, "\nSample interval from the first\ntrace header (the binary\nheader gives none)");
     if (sgy && sgy->textExt.records > 0)
         xprintf(info, sgy->textExt.records == 1 ? "\n%d extended text header is\nskipped and not shown"
                                                 : "\n%d extended text headers are\nskipped and not shown",

@@ -195,6 +195,39 @@ TEST_F(FileTest, SummaryShowsTheIntervalAsStored)
     }
 }
 
+// A SEG-Y file whose binary header gives no interval is listed and opened
+// by both roads, at its first trace header's interval or at 4 ms, and the
+// Summary says which.
+TEST_F(FileTest, SegyWithoutABinaryHeaderInterval)
+{
+    fx::Sgy s;
+    s.fmt = 5;
+    s.siUs = 0;
+    s.header = [](int, unsigned char* h) { fx::put2(h, 117, 2000, 1); };
+    writeSgy("trace.sgy", s);
+    s.header = [](int, unsigned char*) {};
+    const QString none = writeSgy("none.sgy", s);
+    buildIn(data);
+    ASSERT_GE(row("trace.sgy"), 0) << rows().join(" ").toStdString();
+    ASSERT_GE(row("none.sgy"), 0) << rows().join(" ").toStdString();
+    const QString mu = QString(QChar(0x3bc)) + "s";
+
+    clickRow(row("trace.sgy"));
+    ASSERT_NE(win->sfile(), nullptr);
+    EXPECT_EQ(win->sfile()->Nt(), 3);
+    QStringList lines = summaryLines();
+    EXPECT_EQ(lines.mid(lines.size() - 5), QStringList({"Sample Interval (" + mu + "): 2000", "",
+                                                        "Sample interval from the first", "trace header (the binary",
+                                                        "header gives none)"}));
+
+    EXPECT_TRUE(openThroughMenu(none).isEmpty());
+    ASSERT_NE(win->sfile(), nullptr);
+    EXPECT_EQ(win->sfile()->Nt(), 3);
+    lines = summaryLines();
+    EXPECT_EQ(lines.mid(lines.size() - 4), QStringList({"Sample Interval (" + mu + "): 4000", "",
+                                                        "No sample interval in the file:", "4000 " + mu + " is assumed"}));
+}
+
 // The summary gives the extended text headers that are skipped, and says
 // when their count cannot be followed, before a warning of surplus bytes;
 // however long its last line, it opens at its first line and column.
