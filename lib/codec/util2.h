@@ -239,7 +239,8 @@ bool is_txthdr_ebcdic(const char* buf);
 // binary header and the first trace. A count of -1 means as many records as
 // it takes to reach the one that holds the stanza ((SEG: EndText)); the
 // search ends at the first record that cannot be text (one holding a byte
-// 0x01-0x08, which neither ASCII nor EBCDIC text has).
+// 0x00-0x08, which neither ASCII nor EBCDIC text has, or one mostly
+// unprintable in both).
 struct SegyTextExt {
     int count = 0;    // the stored count
     int records = 0;  // records skipped before the first trace
@@ -283,6 +284,9 @@ struct SeisLayout {
     int bytesPerSample = 0;  // segy_sample_bytes(format); 1 for code-6 files that hold only bytes
     int ns = 0;              // samples per trace
     int siUs = 0;            // sample interval as stored, in microseconds
+    // A SEG-Y binary header without an interval: siUs is the first trace
+    // header's (bytes 117-118), which gives one.
+    bool siInTrace = false;
     int hdrLen = 0;          // the standard trace header: 240 (SEG-Y, SU) or 256 (CST)
     int traceSize = 0;       // stored bytes of a trace, every header included
     int traceStep = 0;       // distance from one trace to the next

@@ -10,7 +10,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -153,8 +156,10 @@ namespace {
 
 // The records a -1 count was found to take, for the files walked lately: a
 // file that is recognised and then opened, or listed and then opened, is
-// walked once. A file is the same while its identity, size, times and binary
-// header are.
+// walked once, and so is a folder of such files listed again and again (a
+// walk reads one record or more and searches each for the end stanza, a look
+// here costs a stat). A file is the same while its identity, size, times and
+// binary header are.
 struct WalkKey {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -169,12 +174,41 @@ struct WalkKey {
     }
 };
 
+// One entry a file (and byte order), the oldest dropped beyond kEntries:
+// about half a megabyte at most.
 struct Walks {
-    static const int kEntries = 16;
+    static const size_t kEntries = 1024;
+    using File = std::tuple<dev_t, ino_t, int>;
+    struct Walk {
+        WalkKey key;
+        long long records = -1;
+    };
     std::mutex m;
-    WalkKey keys[kEntries];
-    long long records[kEntries] = {};
-    int next = 0;
+    std::map<File, Walk> byFile;
+    std::deque<File> order;  // oldest first
+
+    bool find(const WalkKey& k, long long& records)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        const auto it = byFile.find(File(k.dev, k.ino, k.flag));
+        if (it == byFile.end() || !(it->second.key == k)) return false;
+        records = it->second.records;
+        return true;
+    }
+    void keep(const WalkKey& k, long long records)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        const File f(k.dev, k.ino, k.flag);
+        const auto [it, added] = byFile.insert({f, Walk()});
+        it->second.key = k;
+        it->second.records = records;
+        if (!added) return;
+        order.push_back(f);
+        if (order.size() > kEntries) {
+            byFile.erase(order.front());
+            order.pop_front();
+        }
+    }
 };
 
 Walks& walks()
@@ -198,13 +232,21 @@ bool walkKey(int fd, long long size, const unsigned char* bin, int flag, WalkKey
     return true;
 }
 
-// Bytes that neither ASCII nor EBCDIC text holds; trace headers and samples
-// are full of them.
+// A record that no text header holds: one with a NUL or a byte 0x01-0x08,
+// which neither ASCII nor EBCDIC text has (trace headers and samples, zeros
+// above all, are full of them), or one mostly unprintable in both codes.
 bool cannotBeText(const unsigned char* rec)
 {
-    for (int k = 0; k < 3200; ++k)
-        if (rec[k] >= 0x01 && rec[k] <= 0x08) return true;
-    return false;
+    const int n = 3200;
+    int ascii = 0, ebcdic = 0;
+    for (int k = 0; k < n; ++k) {
+        const unsigned char c = rec[k];
+        if (c <= 0x08) return true;
+        ascii += (c >= 0x20 && c <= 0x7E) || c == '\t' || c == '\n' || c == '\r';
+        // Every code the table does not turn into a blank, and the blank.
+        ebcdic += c == 0x40 || kEbasc[c] != ' ';
+    }
+    return 2 * ascii < n && 2 * ebcdic < n;
 }
 
 // The records up to the one with the end stanza, -1 when there is none: the
@@ -244,24 +286,9 @@ SegyTextExt segy_text_ext(int fd, long long size, const unsigned char* bin, int 
     if (e.count == -1) {
         WalkKey key;
         const bool known = walkKey(fd, size, bin, flag, key);
-        Walks& w = walks();
-        bool found = false;
-        if (known) {
-            std::lock_guard<std::mutex> lock(w.m);
-            for (int k = 0; k < Walks::kEntries && !found; ++k)
-                if (w.keys[k] == key) {
-                    records = w.records[k];
-                    found = true;
-                }
-        }
-        if (!found) {
+        if (!known || !walks().find(key, records)) {
             records = walkTextExt(fd, size);
-            if (known) {
-                std::lock_guard<std::mutex> lock(w.m);
-                w.keys[w.next] = key;
-                w.records[w.next] = records;
-                w.next = (w.next + 1) % Walks::kEntries;
-            }
+            if (known) walks().keep(key, records);
         }
     }
     if (records > 0 && 3600 + records * rec + 240 <= size) e.records = int(records);
@@ -343,11 +370,17 @@ bool placeTraces(SeisLayout& l, long long size, int bps)
 // The layout of a SEG-Y file of size bytes open on fd, whose binary header
 // is bin: the first byte order whose interval, samples and format make
 // sense and whose traces fit the counts wins (little-endian is tried first).
+// A binary header that gives no interval (Save As of an SU file without one
+// writes such files) still makes the file SEG-Y, but a byte order that gives
+// one is preferred; the interval is then the first trace header's.
 SeisLayout segyLayoutOf(int fd, long long size, const unsigned char* bin)
 {
     if (size <= 3840) return SeisLayout();
-    for (int fl = 0; fl <= 1; ++fl) {
+    // The byte orders with an interval, then those without one.
+    for (int t = 0; t < 4; ++t) {
+        const int fl = t % 2;
         const int si = ui2(bin, 17, fl);
+        if ((si == 0) != (t >= 2)) continue;
         const int revision = bin[300];
         long long ns = ui2(bin, 21, fl);
         // Revision 2 has room for counts beyond 16 bits; one above 0
@@ -359,7 +392,7 @@ SeisLayout segyLayoutOf(int fd, long long size, const unsigned char* bin)
             ns = int32_t(ui4(bin, 63, fl));
         const int fmt = i2(bin, 25, fl);
         const int bps = segy_sample_bytes(fmt);
-        if (ns <= 0 || si == 0 || bps == 0) continue;
+        if (ns <= 0 || bps == 0) continue;
         SeisLayout l;
         l.kind = SeisSegy;
         l.flag = fl;
@@ -384,6 +417,11 @@ SeisLayout segyLayoutOf(int fd, long long size, const unsigned char* bin)
             }
         }
         if (!placed) continue;
+        unsigned char w[2];
+        if (si == 0 && l.nt > 0 && fdio::preadAll(fd, w, 2, l.firstTrace + 116) == 2) {
+            l.siUs = ui2(w, 1, fl);
+            l.siInTrace = l.siUs > 0;
+        }
         l.fileSize = size;
         std::memcpy(l.head, bin, 400);
         l.headLen = 400;

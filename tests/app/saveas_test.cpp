@@ -455,7 +455,7 @@ TEST_F(SaveAs, ExtendedTextHeadersAreCopiedAndCounted)
 }
 
 // An SU file without a sample interval is read at 4 ms; its output keeps
-// the file's own 0.
+// the file's own 0, and opens again with the same traces and samples.
 TEST_F(SaveAs, AnAssumedIntervalIsNotWritten)
 {
     fx::Su s;
@@ -470,6 +470,23 @@ TEST_F(SaveAs, AnAssumedIntervalIsNotWritten)
     ASSERT_EQ(o.size(), 3600 + s.nt * ts);
     EXPECT_EQ(fx::get2(o.constData() + 3200, 17, 1), 0);
     for (int i = 0; i < s.nt; ++i) EXPECT_EQ(fx::get2(o.constData() + 3600 + i * ts, 117, 1), 0) << i;
+
+    const QByteArray p = QFile::encodeName(out);
+    EXPECT_EQ(list_kind(p.constData()), SeisSegy);
+    EXPECT_EQ(open_kind(p.constData()), SeisSegy);
+    auto back = open(p.toStdString());
+    ASSERT_EQ(back->Nt(), su->Nt());
+    ASSERT_EQ(back->Ns(), su->Ns());
+    EXPECT_TRUE(back->siAssumed);
+    EXPECT_DOUBLE_EQ(back->Si(), 0.004);
+    for (int i = 0; i < s.nt; ++i) {
+        const float* in = su->Rs(i);
+        ASSERT_NE(in, nullptr);
+        const std::vector<float> want(in, in + s.ns);
+        const float* got = back->Rs(i);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(std::vector<float>(got, got + s.ns), want) << i;
+    }
 }
 
 TEST_F(SaveAs, RefusesToWriteOverTheOpenFile)

@@ -93,6 +93,40 @@ TEST_F(SgyFileTest, GeometryAndSurplusBytes)
     EXPECT_EQ(f->cache.nSlots, 3);
 }
 
+// A binary header without an interval: the first trace header's, else the
+// assumed one; the file is listed and opened either way, and keeps its bytes.
+TEST_F(SgyFileTest, IntervalOfABinaryHeaderThatGivesNone)
+{
+    const struct {
+        int flag, traceSi;
+        double si;
+        bool assumed;
+    } cases[] = {{1, 2000, 0.002, false}, {0, 2000, 0.002, false}, {1, 0, 0.004, true}, {0, 0, 0.004, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flag " << c.flag << " trace interval " << c.traceSi);
+        fx::Sgy s;
+        s.flag = c.flag;
+        s.fmt = 5;
+        s.siUs = 0;
+        // Only the first trace header's interval counts.
+        s.header = [&c](int i, unsigned char* h) { fx::put2(h, 117, i == 0 ? c.traceSi : 1000, c.flag); };
+        const QByteArray bytes = fx::build(s);
+        const std::string p = write(bytes);
+        EXPECT_EQ(list_kind(p.c_str()), SeisSegy);
+        EXPECT_EQ(open_kind(p.c_str()), SeisSegy);
+        auto f = open(p);
+        ASSERT_EQ(f->Nt(), 3);
+        EXPECT_EQ(f->swap, c.flag);
+        EXPECT_DOUBLE_EQ(f->Si(), c.si);
+        EXPECT_EQ(f->siAssumed, c.assumed);
+        EXPECT_EQ(f->layout.siInTrace, !c.assumed);
+        EXPECT_EQ(f->hed.val(5), 0);
+        EXPECT_EQ(f->Tt(2).smp[9], float(s.sample(2, 9)));
+        f.reset();
+        EXPECT_EQ(fx::readFile(QString::fromStdString(p)), bytes);
+    }
+}
+
 TEST_F(SgyFileTest, SampleCountFromTheLongWord)
 {
     fx::Sgy s;
