@@ -205,6 +205,7 @@ struct Frame {
 
 struct Results {
     std::map<std::string, double> ms;  // wall time of one pass, per case
+    double firstTt = NAN;              // the run's first Tt pass, on fresh pages
     bool checked = false, same = false;
     ~Results();
 };
@@ -228,6 +229,10 @@ Results::~Results()
     line("long traces: Tt / Rs", tr, "<= 3", tr <= 3);
     line("long traces: first frame / preads + decode", fr, "<= 3", fr <= 3);
     line("long traces: sums of Tt, Rs, frame, floor", same ? 1.0 : 0.0, "equal", checked && same);
+    // Where a fresh page costs more than its samples' decode, the cache of
+    // the first file opened pays it; the ones after it reuse its memory.
+    const double cold = firstTt / t("long_Rs");
+    line("long traces: run's first Tt (fresh pages) / Rs", cold, "<= 3", cold <= 3);
     std::fflush(stdout);
 }
 
@@ -265,6 +270,7 @@ void check()
     // fresh pages.
     std::printf("long traces: the run's first Tt pass (fresh pages) %.1f ms, its first frame %.1f ms\n", firstTt,
                 firstFrame);
+    results.firstTt = firstTt;
     passFloor(&d);
     results.same = a == b && a == d && c == d && traces == kNt;
     std::printf("long traces: sum of samples: Tt %.17g Rs %.17g floor %.17g frame's cache %.17g (%d traces)  %s\n",

@@ -259,16 +259,23 @@ inline unsigned homeOf(int key, unsigned mask)
     return unsigned((unsigned long long)(unsigned(key) * 2654435769u) * (mask + 1ull) >> 32);
 }
 
-// The record memory of caches: anonymous mappings in whole huge pages,
-// advised to be backed by them where the system offers them (one first touch
-// for 2 MiB instead of 512). One mapping given back is kept for the next
-// cache; of it only the pages within the size asked for stay resident.
+// The record memory of caches: anonymous mappings, those of a few megabytes
+// or more in whole huge pages and advised to be backed by them where the
+// system offers them (one first touch for 2 MiB instead of 512; a small
+// cache keeps small pages, lest a few records cost a huge page). One mapping
+// given back is kept for the next cache; of it only the pages within the
+// size asked for stay resident.
 const size_t kHugePage = size_t(2) << 20;
+const size_t kHugeFrom = 4 * kHugePage;
 std::mutex spareMutex;
 char* spareBase = nullptr;
 size_t spareLen = 0;
 
-size_t mappingLen(size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
+size_t mappingLen(size_t bytes)
+{
+    const size_t unit = bytes >= kHugeFrom ? kHugePage : size_t(4096);
+    return (bytes + unit - 1) / unit * unit;
+}
 
 void unmapRecords(char* base, size_t len)
 {
@@ -294,21 +301,24 @@ char* mapRecords(size_t bytes, size_t* len)
         return base;
     }
     unmapRecords(base, have);
-    // One huge page more, so that the mapping can start on a boundary of one.
-    void* m = ::mmap(nullptr, want + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                     -1, 0);
+    // Huge pages: one more, so that the mapping can start on a boundary of one.
+    const bool huge = want >= kHugeFrom;
+    const size_t extra = huge ? kHugePage : 0;
+    void* m = ::mmap(nullptr, want + extra, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED)
         return nullptr;
-    char* raw = static_cast<char*>(m);
-    const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(raw) % kHugePage) % kHugePage;
-    if (lead)
-        ::munmap(raw, lead);
-    if (kHugePage - lead)
-        ::munmap(raw + lead + want, kHugePage - lead);
-    base = raw + lead;
+    base = static_cast<char*>(m);
+    if (huge) {
+        const size_t lead = (kHugePage - reinterpret_cast<uintptr_t>(base) % kHugePage) % kHugePage;
+        if (lead)
+            ::munmap(base, lead);
+        if (extra - lead)
+            ::munmap(base + lead + want, extra - lead);
+        base += lead;
 #ifdef MADV_HUGEPAGE
-    ::madvise(base, want, MADV_HUGEPAGE);
+        ::madvise(base, want, MADV_HUGEPAGE);
 #endif
+    }
     *len = want;
     return base;
 }
