@@ -147,19 +147,17 @@ VEMLOR_SAMPLES_INLINE float narrowDouble(uint64_t w)
     return float(v);
 }
 
-// An unsigned 64-bit integer rounded once to the nearest float. Above 2^63
-// the value is halved, its lowest bit kept as a sticky bit (below the
-// rounding point there), converted as a signed value and doubled; the two
-// results are chosen between on the bits.
+// An unsigned 64-bit integer rounded once to the nearest float. From 2^63 on
+// the value is halved, its lowest bit kept as a sticky bit (far below the
+// rounding point there), converted as a signed value and doubled by its
+// exponent (the float is then at least 2^62).
 VEMLOR_SAMPLES_INLINE float floatOfU64(uint64_t x)
 {
-    const float lo = float(int64_t(x));
-    const float hi = float(int64_t((x >> 1) | (x & 1))) * 2.0f;
-    uint32_t a, b;
-    std::memcpy(&a, &lo, 4);
-    std::memcpy(&b, &hi, 4);
-    const uint32_t m = uint32_t(0) - uint32_t(x >> 63);
-    return floatOfBits((a & ~m) | (b & m));
+    const uint64_t top = x >> 63;
+    const float f = float(int64_t((x >> top) | (x & top)));
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return floatOfBits(b + (uint32_t(top) << 23));
 }
 
 // An unsigned 32-bit integer rounded once to the nearest float: both halves
