@@ -20,7 +20,8 @@
 // the decode alone of about 1 MiB of traces against a plain loop of the
 // code built for AVX2. The two sides of a ratio run by turns and the least
 // time of each counts. Both sides sum every sample first; the sums must be
-// equal.
+// equal. For what Tt spends beyond its floor, the floor decoding into as
+// many records as a trace cache holds is printed against the floor too.
 #include "sgyfile.h"
 #include "util2.h"
 
@@ -187,8 +188,11 @@ struct Segyio {
 };
 
 // The floor: the same bytes in pieces of whole traces (about 1 MiB), each
-// trace decoded by the file's code, as the file classes decode it.
-double readFloorOf(const std::string& path, long long nt, int code, int flag, double* all)
+// trace decoded by the file's code, as the file classes decode it. With
+// records, each trace is decoded into the next of that many records of a
+// trace cache's size (header and floats) instead of one buffer, to tell what
+// writing into the cache's memory costs.
+double readFloorOf(const std::string& path, long long nt, int code, int flag, double* all, int records = 0)
 {
     const int fd = ::open(path.c_str(), O_RDONLY);
     if (fd < 0)
@@ -196,15 +200,21 @@ double readFloorOf(const std::string& path, long long nt, int code, int flag, do
     const int traceSize = vemlorbench::traceSizeOf(code);
     const long long per = (1 << 20) / traceSize;
     std::vector<unsigned char> piece(size_t(per * traceSize));
-    std::vector<float> smp(kNs);
+    const size_t recFloats = 60 + size_t(kNs);
+    std::vector<float> smp(recFloats * size_t(std::max(records, 1)));
     double one = 0;
+    long long next = 0;
     for (long long i = 0; i < nt; i += per) {
         const long long n = std::min(per, nt - i);
         if (::pread(fd, piece.data(), size_t(n * traceSize), 3600 + i * traceSize) != n * traceSize)
             break;
         for (long long k = 0; k < n; ++k) {
-            segy_samples_n(code, smp.data(), piece.data() + k * traceSize + 240, kNs, flag);
-            take(smp.data(), all, one);
+            float* rec = smp.data() + (records ? recFloats * size_t(next++ % records) : 0);
+            const unsigned char* trace = piece.data() + k * traceSize;
+            if (records)
+                std::memcpy(rec, trace, 240);
+            segy_samples_n(code, rec + 60, trace + 240, kNs, flag);
+            take(rec + 60, all, one);
         }
     }
     ::close(fd);
@@ -497,11 +507,21 @@ void timePair(benchmark::State& state, const std::string& key, long long items, 
     state.counters["other_us"] = p.wall[1] * 1e6;
 }
 
-enum class CodePair { TtFloor, DecodeAvx2 };
+enum class CodePair { TtFloor, DecodeAvx2, RecordsFloor };
+
+// As many records as the file classes' trace cache has at most.
+const int kCacheRecords = 2048;
 
 void BM_Code(benchmark::State& state, const CodeFile* c, CodePair r)
 {
-    const std::string key = (r == CodePair::TtFloor ? "tt_" : "decode_") + c->tag();
+    const std::string key =
+        (r == CodePair::TtFloor ? "tt_" : r == CodePair::RecordsFloor ? "records_" : "decode_") + c->tag();
+    if (r == CodePair::RecordsFloor) {
+        const int recs = int(std::min<long long>(c->nt, kCacheRecords));
+        return timePair(
+            state, key, c->nt, [&] { return readFloorOf(c->path, c->nt, c->code, c->flag, nullptr, recs); },
+            [&] { return readFloorOf(c->path, c->nt, c->code, c->flag, nullptr); });
+    }
     if (r == CodePair::TtFloor) {
         SgyFile f;
         f.name = c->path;
@@ -560,6 +580,10 @@ void registerCodes()
         benchmark::RegisterBenchmark(("code_tt_vs_floor_" + c.tag()).c_str(), BM_Code, &c, CodePair::TtFloor)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(0.5);
+        benchmark::RegisterBenchmark(("code_records_vs_floor_" + c.tag()).c_str(), BM_Code, &c,
+                                     CodePair::RecordsFloor)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(0.3);
         if (haveAvx2())
             benchmark::RegisterBenchmark(("code_decode_vs_avx2_" + c.tag()).c_str(), BM_Code, &c,
                                          CodePair::DecodeAvx2)
@@ -654,8 +678,8 @@ void summary(const std::map<std::string, double>& times)
 // Every code's two ratios, from the least times of each side.
 bool codeSummary(bool cpu)
 {
-    std::printf("%-7s %9s %-7s %9s %9s %12s %-7s  (decoders: %s forms)\n", "code", "Tt/floor", "aim 1.3", "Tt ms",
-                "floor ms", "decode/AVX2", "aim 1.3", segysamples::formsName(segysamples::forms()));
+    std::printf("%-7s %9s %-7s %9s %9s %12s %-7s %14s  (decoders: %s forms)\n", "code", "Tt/floor", "aim 1.3",
+                "Tt ms", "floor ms", "decode/AVX2", "aim 1.3", "records/floor", segysamples::formsName(segysamples::forms()));
     bool all = true;
     for (const CodeFile& c : codeFiles) {
         const std::string k = c.tag();
@@ -666,12 +690,12 @@ bool codeSummary(bool cpu)
             a = cpu ? p.cpu[0] : p.wall[0];
             return a / (cpu ? p.cpu[1] : p.wall[1]);
         };
-        double tt = NAN, dec = NAN;
-        const double rt = ratio("tt_" + k, tt), rd = ratio("decode_" + k, dec);
+        double tt = NAN, dec = NAN, recs = NAN;
+        const double rt = ratio("tt_" + k, tt), rd = ratio("decode_" + k, dec), rr = ratio("records_" + k, recs);
         const bool ttMet = rt <= 1.3, decMet = rd <= 1.3;
         all = all && ttMet && decMet;
-        std::printf("%-7s %9.3f %-7s %9.2f %9.2f %12.3f %-7s\n", k.c_str(), rt, ttMet ? "met" : "MISSED", tt * 1e3,
-                    tt / rt * 1e3, rd, decMet ? "met" : "MISSED");
+        std::printf("%-7s %9.3f %-7s %9.2f %9.2f %12.3f %-7s %14.3f\n", k.c_str(), rt, ttMet ? "met" : "MISSED",
+                    tt * 1e3, tt / rt * 1e3, rd, decMet ? "met" : "MISSED", rr);
     }
     return all;
 }
