@@ -679,7 +679,8 @@ void summary(const std::map<std::string, double>& times)
 bool codeSummary(bool cpu)
 {
     std::printf("%-7s %9s %-7s %9s %9s %12s %-7s %14s  (decoders: %s forms)\n", "code", "Tt/floor", "aim 1.3",
-                "Tt ms", "floor ms", "decode/AVX2", "aim 1.3", "records/floor", segysamples::formsName(segysamples::forms()));
+                "Tt ms", "floor ms", "decode/AVX2", "aim 1.3", "records/floor",
+                segysamples::formsName(segysamples::forms()));
     bool all = true;
     for (const CodeFile& c : codeFiles) {
         const std::string k = c.tag();

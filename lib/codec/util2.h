@@ -131,7 +131,7 @@ void ieee4_n(float* out, const unsigned char* in, int n, int flag);
 //
 // Older writers gave code 6 to one-byte integers: the table has that
 // reading as a row of its own (code 6, 1 byte), which a file takes when its
-// layout reads it at one byte a sample (SeisLayout::bytesPerSample).
+// layout reads it at one byte a sample (SeisLayout::sampleRow).
 struct SegySampleCode {
     int code;
     int bytes;         // stored bytes of a sample; 0 when none can be read
@@ -315,9 +315,10 @@ struct SeisLayout {
     // Where the samples of a stored trace start: after its standard header
     // and its additional ones.
     int samplesAt() const { return hdrLen + 240 * addHdrs; }
-    // The code the samples are decoded by (segy_sample): format, but 8 for a
-    // code-6 SEG-Y file read at one byte a sample.
-    int sampleCode() const { return kind == SeisSegy && format == 6 && bytesPerSample == 1 ? 8 : format; }
+    // The row of the table of sample codes the samples are decoded by: the
+    // format as the layout reads it (a code-6 SEG-Y file read at one byte a
+    // sample takes the row of that reading).
+    const SegySampleCode& sampleRow() const { return segy_sample_row(format, kind == SeisSegy ? bytesPerSample : 0); }
 };
 
 // The layout of the file at path as each kind would read it (SeisNone when

@@ -23,21 +23,22 @@ const Runs kRuns = {Forms::Plain, VEMLOR_SAMPLES_RUNS(run)};
 
 namespace {
 
-// A form's table with the plain decoders wherever it has none of its own.
-Runs complete(const Runs& r)
+// A form's table with the decoders of the narrower forms under it wherever
+// it has none of its own.
+Runs complete(const Runs& r, const Runs& under)
 {
     Runs c = r;
     for (int k = 0; k < kKinds; ++k)
         for (int o = 0; o < 2; ++o)
-            if (!c.run[k][o]) c.run[k][o] = plain::kRuns.run[k][o];
+            if (!c.run[k][o]) c.run[k][o] = under.run[k][o];
     return c;
 }
 
 const Runs& table(Forms f)
 {
 #if VEMLOR_SAMPLES_X86
-    static const Runs a2 = complete(avx2::kRuns);
-    static const Runs a512 = complete(avx512::kRuns);
+    static const Runs a2 = complete(avx2::kRuns, plain::kRuns);
+    static const Runs a512 = complete(avx512::kRuns, a2);
     if (f == Forms::Avx512) return a512;
     if (f == Forms::Avx2) return a2;
 #endif

@@ -36,23 +36,25 @@ VEMLOR_SAMPLES_AVX2 inline __m256i words64(const unsigned char* p)
 VEMLOR_SAMPLES_AVX2 inline __m128 floatsOfU64(__m256i x)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i big = _mm256_cmpeq_epi64(_mm256_srli_epi64(x, 53), zero);  // all ones where x < 2^53
+    const __m256i fits = _mm256_cmpeq_epi64(_mm256_srli_epi64(x, 53), zero);  // all ones where x < 2^53
     const __m256i low11 = _mm256_and_si256(x, _mm256_set1_epi64x(0x7FF));
     const __m256i sticky = _mm256_andnot_si256(_mm256_cmpeq_epi64(low11, zero), _mm256_set1_epi64x(1));
     const __m256i cut = _mm256_or_si256(_mm256_srli_epi64(x, 11), sticky);
-    const __m256i y = _mm256_blendv_epi8(cut, x, big);
+    const __m256i y = _mm256_blendv_epi8(cut, x, fits);
     const __m256i lo = _mm256_blend_epi32(y, _mm256_set1_epi64x(0x4330000000000000), 0xAA);
     const __m256i hi = _mm256_or_si256(_mm256_srli_epi64(y, 32), _mm256_set1_epi64x(0x4530000000000000));
-    const __m256d dhi = _mm256_sub_pd(_mm256_castsi256_pd(hi), _mm256_set1_pd(19342813118337666422669312.0));  // 2^84 + 2^52
-    const __m256d d = _mm256_add_pd(dhi, _mm256_castsi256_pd(lo));
+    const __m256d magic = _mm256_set1_pd(19342813118337666422669312.0);  // 2^84 + 2^52
+    const __m256d d = _mm256_add_pd(_mm256_sub_pd(_mm256_castsi256_pd(hi), magic), _mm256_castsi256_pd(lo));
     const __m128 f = _mm256_cvtpd_ps(d);
-    const __m128i smallMask = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(big, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6)));
-    const __m128 scale = _mm_blendv_ps(_mm_set1_ps(2048.0f), _mm_set1_ps(1.0f), _mm_castsi128_ps(smallMask));
+    const __m256i low32 = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+    const __m128i kept = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(fits, low32));
+    const __m128 scale = _mm_blendv_ps(_mm_set1_ps(2048.0f), _mm_set1_ps(1.0f), _mm_castsi128_ps(kept));
     return _mm_mul_ps(f, scale);
 }
 
-// The signed 64-bit integers convert one by one: the processor converts
-// those in one instruction, faster than the steps above would.
+// Unsigned 64-bit samples, eight a step. (Signed ones are left to the
+// plain loop: the processor converts each in one instruction, faster than
+// the steps above would.)
 template <bool Swap>
 VEMLOR_SAMPLES_AVX2 void runU64(float* out, const unsigned char* in, int n)
 {

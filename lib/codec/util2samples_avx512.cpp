@@ -19,7 +19,19 @@ VEMLOR_SAMPLES_AVX512 void run(float* out, const unsigned char* in, int n)
 
 } // namespace
 
-const Runs kRuns = {Forms::Avx512, VEMLOR_SAMPLES_RUNS(run)};
+// Only the 64-bit integers gain over the AVX2 forms: AVX-512 converts them
+// to floats in one instruction. Every other kind keeps its AVX2 form.
+constexpr Runs runs()
+{
+    Runs r = {Forms::Avx512, {}};
+    r.run[KInt64][0] = run<KInt64, false>;
+    r.run[KInt64][1] = run<KInt64, true>;
+    r.run[KUint64][0] = run<KUint64, false>;
+    r.run[KUint64][1] = run<KUint64, true>;
+    return r;
+}
+
+const Runs kRuns = runs();
 
 } // namespace avx512
 } // namespace segysamples

@@ -79,8 +79,8 @@ inline bool processorHas(Forms f)
 #endif
 }
 
-// Each form's table: the decoders it has of its own, the plain ones for the
-// rest (filled in by the table of forms).
+// Each form's table: the decoders it has of its own (null for the rest,
+// which the table of forms fills in from the next narrower form).
 namespace plain {
 extern const Runs kRuns;
 }

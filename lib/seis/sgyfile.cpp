@@ -270,7 +270,7 @@ int SgyFile::DelayTag(const unsigned char* trace)
 void SgyFile::DecodeTrace(const unsigned char* trace, float* out)
 {
     const int n = ns;
-    sampleRow().samples(out, trace + layout.samplesAt(), n, swap);
+    layout.sampleRow().samples(out, trace + layout.samplesAt(), n, swap);
     const int w = i2(trace, 169, swap);
     if (w != 0)
         for (int j = 0; j < n; ++j)
@@ -279,20 +279,15 @@ void SgyFile::DecodeTrace(const unsigned char* trace, float* out)
 
 float SgyFile::GetSample(int j, const unsigned char* trace)
 {
-    const float v = sampleRow().sample(trace + layout.samplesAt() + size_t(j) * size_t(bytesPerSample), swap);
+    const float v = layout.sampleRow().sample(trace + layout.samplesAt() + size_t(j) * size_t(bytesPerSample), swap);
     const int w = i2(trace, 169, swap);
     return w != 0 ? unweight(v, w) : v;
-}
-
-const SegySampleCode& SgyFile::sampleRow() const
-{
-    return segy_sample_row(format, layout.kind == SeisSegy ? layout.bytesPerSample : 0);
 }
 
 QString SgyFile::formatName() const
 {
     if (layout.kind == SeisSegy)
-        return QString::fromLatin1(sampleRow().name);
+        return QString::fromLatin1(layout.sampleRow().name);
     return format >= 1 && format <= fmtNames.size() ? fmtNames[format - 1] : QStringLiteral("Unknown");
 }
 

@@ -76,9 +76,6 @@ protected:
     virtual int DelayTag(const unsigned char* trace);
     // All ns samples of a stored trace, decoded and scaled as GetSample.
     virtual void DecodeTrace(const unsigned char* trace, float* out);
-    // The row of the table of sample codes that the file's samples are
-    // decoded by: the format code as the layout reads it.
-    const SegySampleCode& sampleRow() const;
     // Whether the class has a binary header in the file to rewrite.
     virtual bool HasFileHeaders();
 
