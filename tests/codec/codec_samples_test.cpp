@@ -70,7 +70,7 @@ float reference(const SegySampleCode& row, const unsigned char* p, int flag)
 }
 
 // Big-endian bytes of an n-byte word.
-Bytes be(uint64_t w, int n)
+Bytes bigEndian(uint64_t w, int n)
 {
     Bytes b(static_cast<size_t>(n));
     for (int k = n - 1; k >= 0; --k, w >>= 8)
@@ -138,7 +138,11 @@ std::vector<uint64_t> extremes(int code)
                 0x7FFFFF4000000000,
                 0x0000000001000001,
                 0x0000000001000003,
-                0xFFFFFFFFFEFFFFFF};
+                0xFFFFFFFFFEFFFFFF,
+                0x0020000000000001,  // from 2^53, where a double no longer holds every integer
+                0x0020000020000001,
+                0x003FFFFFFFFFFFFF,
+                0x0010000010000001};
     default: return {0, 0xFFFFFFFF};
     }
 }
@@ -227,14 +231,19 @@ TEST(SegySampleTable, EveryFormEqualsThePlainOneBitForBit)
             // The extremes first, in this byte order, then random words.
             Bytes all;
             for (uint64_t w : edge) {
-                Bytes b = be(w, size);
+                Bytes b = bigEndian(w, size);
                 if (!flag)
                     std::reverse(b.begin(), b.end());
                 all.insert(all.end(), b.begin(), b.end());
             }
+            // Random words of every magnitude, so that each rounding step of
+            // the wide integers and each exponent range meets some.
             const size_t words = all.size() / size_t(size);
-            while (all.size() < size_t(size) * (kMaxN + kStarts + words))
-                all.push_back(uint8_t(rng()));
+            while (all.size() < size_t(size) * (kMaxN + kStarts + words)) {
+                const uint64_t w = rng() >> (rng() % uint64_t(8 * size));
+                const Bytes b = bigEndian(rng() % 2 ? w : ~w, size);
+                all.insert(all.end(), b.begin(), b.end());
+            }
             for (size_t k = 0; k < words; ++k) {
                 const unsigned char* p = all.data() + k * size_t(size);
                 ASSERT_EQ(bitsOf(row.sample(p, flag)), bitsOf(reference(row, p, flag)))
