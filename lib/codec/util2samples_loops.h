@@ -236,6 +236,8 @@ VEMLOR_SAMPLES_INLINE void loop(float* __restrict out, const unsigned char* __re
         ibmLoop<Swap>(out, in, n);
     } else if constexpr (K == KZero) {
         for (int i = 0; i < n; ++i) out[i] = 0.0f;
+    } else if constexpr (K == KHost32) {
+        std::memcpy(out, in, 4 * size_t(n));  // the bytes are the floats
     } else {
         constexpr int size = kindBytes(K);
         for (int i = 0; i < n; ++i) out[i] = sampleAt<K, Swap>(in + size * i);
