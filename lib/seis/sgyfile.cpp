@@ -40,24 +40,8 @@ inline float unweight(float v, int n) { return toFloat(std::ldexp(double(v), -n)
 
 SgyFile::SgyFile(QObject* parent) : SeisFile(parent)
 {
-    fmtNames = {
-        QStringLiteral("IBM Float (32 bit)"),
-        QStringLiteral("Integer   (32 bit)"),
-        QStringLiteral("Integer   (16 bit)"),
-        QStringLiteral("Fixed point with gain (obsolete)(16 bit) - Not supported"),
-        QStringLiteral("IEEE Float(32 bit)"),
-        QStringLiteral("IEEE Float (64 bit)"),
-        QStringLiteral("Integer   (24 bit)"),
-        QStringLiteral("Integer   (8 bit)"),
-        QStringLiteral("Integer   (64 bit)"),
-        QStringLiteral("Unsigned Integer (32 bit)"),
-        QStringLiteral("Unsigned Integer (16 bit)"),
-        QStringLiteral("Unsigned Integer (64 bit)"),
-        QStringLiteral("Not used"),
-        QStringLiteral("Not used"),
-        QStringLiteral("Unsigned Integer (24 bit)"),
-        QStringLiteral("Unsigned Integer (8 bit)"),
-    };
+    for (int code = 1; code <= segy_sample_max_code(); ++code)
+        fmtNames.push_back(QString::fromLatin1(segy_sample_row(code).name));
     hdrLen = 240;
     hdrDefs = TraceHdrsSet.listFor(1);
 }
@@ -286,7 +270,7 @@ int SgyFile::DelayTag(const unsigned char* trace)
 void SgyFile::DecodeTrace(const unsigned char* trace, float* out)
 {
     const int n = ns;
-    segy_samples_n(layout.sampleCode(), out, trace + layout.samplesAt(), n, swap);
+    layout.sampleRow().samples(out, trace + layout.samplesAt(), n, swap);
     const int w = i2(trace, 169, swap);
     if (w != 0)
         for (int j = 0; j < n; ++j)
@@ -295,16 +279,15 @@ void SgyFile::DecodeTrace(const unsigned char* trace, float* out)
 
 float SgyFile::GetSample(int j, const unsigned char* trace)
 {
-    const float v =
-        segy_sample(layout.sampleCode(), trace + layout.samplesAt() + size_t(j) * size_t(bytesPerSample), swap);
+    const float v = layout.sampleRow().sample(trace + layout.samplesAt() + size_t(j) * size_t(bytesPerSample), swap);
     const int w = i2(trace, 169, swap);
     return w != 0 ? unweight(v, w) : v;
 }
 
 QString SgyFile::formatName() const
 {
-    if (layout.sampleCode() != format && layout.sampleCode() == 8)
-        return QStringLiteral("Integer   (8 bit) - Non standard");
+    if (layout.kind == SeisSegy)
+        return QString::fromLatin1(layout.sampleRow().name);
     return format >= 1 && format <= fmtNames.size() ? fmtNames[format - 1] : QStringLiteral("Unknown");
 }
 

@@ -56,9 +56,11 @@ public:
     // 3200 bytes into buf); false unless all were read.
     bool ReadTextExt(unsigned char* buf);
 
-    // The name of the sample format as the file is read: fmtNames' entry
-    // for the format code ("Unknown" for a code without one), and the name
-    // of signed bytes for a code-6 file read at one byte a sample.
+    // The name of the sample format as the file is read: for SEG-Y files
+    // the name of the table row the layout reads the code by (so a code-6
+    // file read at one byte a sample gets that reading's name), for the
+    // other kinds fmtNames' entry for the format code; "Unknown" for a code
+    // without either.
     QString formatName() const;
 
     // Where the traces start: the extended text headers skipped before them
