@@ -2,6 +2,7 @@
 // header pair, typing expressions, the rewrite of every trace and its undo;
 // and the single-value editor of the View tab.
 #include "hdrtest.h"
+#include "jobutil.h"
 
 #include <QMenu>
 
@@ -391,7 +392,7 @@ TEST_F(HdrChange, SingleValueWriteFailureSaysSo)
     ASSERT_TRUE(QFile::resize(file, 3600));
 
     const QStringList boxes = withAnswers({}, [&] { click(form.btnUpdTrh); });
-    EXPECT_EQ(boxes, QStringList({"Error|Cannot Update Trace Header|1 Discard"}));
+    EXPECT_EQ(boxes, QStringList({"Error|Cannot Update Trace Header|1 Discard|" + jobutil::changedFileText()}));
     EXPECT_EQ(fileBytes(file).size(), 3600);
     EXPECT_EQ(form.cbEnval->findText("77"), -1);
 }

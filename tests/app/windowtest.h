@@ -65,7 +65,8 @@ inline void recordMessage(QtMsgType type, const QMessageLogContext& ctx, const Q
 
 // Answers the modal dialogs the window opens while an action runs: file
 // dialogs take the queued paths in order ("" or none left: cancel); message
-// boxes are recorded as "title|text|buttons" and dismissed (an overwrite
+// boxes are recorded as "title|text|buttons" (then "|" and their second
+// text when they have one) and dismissed (an overwrite
 // question is answered Yes without being recorded). The title of every file
 // dialog is recorded too.
 class ModalAnswers {
@@ -104,7 +105,8 @@ private:
             }
             if (first)
                 boxes.append(mb->windowTitle() + "|" + mb->text() + "|" + QString::number(mb->buttons().size()) +
-                             (mb->button(QMessageBox::Discard) ? " Discard" : ""));
+                             (mb->button(QMessageBox::Discard) ? " Discard" : "") +
+                             (mb->informativeText().isEmpty() ? QString() : "|" + mb->informativeText()));
             if (QAbstractButton* b = mb->button(QMessageBox::Discard))
                 b->click();
             else
