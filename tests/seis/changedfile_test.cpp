@@ -126,6 +126,11 @@ TEST_F(ChangedFile, WritesKeepWhatAnotherProgramWroteOutsideTheirFields)
             drawAll(*f);
             for (int i = 0; i < kNt; ++i)
                 otherProgramSets(path, k, i, k.ffid, 7000 + i);
+            // Save As takes the trace as the file holds it now.
+            int len = 0;
+            const std::unique_ptr<char[]> out(f->MakeTrace(len, 2, 1, 5, 0, 0));
+            ASSERT_NE(out, nullptr);
+            EXPECT_EQ(fx::get4(out.get(), 9, 1), 7002);
             for (int i : {4, kNt - 1}) {
                 ASSERT_TRUE(w.write(*f, i));
                 const int want = w.cdp(7000 + i) >= 0 ? w.cdp(7000 + i) : 5000 + i;
