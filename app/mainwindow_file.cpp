@@ -14,6 +14,7 @@
 #include <QTextCursor>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include <fcntl.h>
@@ -147,11 +148,15 @@ int MainWindow::OpenSeisFile(int kind, const SeisLayout* layout)
     const auto* sgy = dynamic_cast<const SgyFile*>(f);
     const QString fmtName = sgy ? sgy->formatName() : QString("Unknown");
     xprint(info, " - " + fmtName + "\n");
-    xprintf(info, "Sample Interval (\u03bcs): %d\n", int(f->Si() * 1000000));
+    // Whole microseconds as stored: seconds x 10^6 falls a hair short of
+    // some of them (1001 gives 1000.99...).
+    xprintf(info, "Sample Interval (\u03bcs): %ld\n", std::lround(f->Si() * 1000000));
     // Our own notes are broken into lines that the pane shows whole at the
     // window's design size.
     if (sgy && sgy->siAssumed)
         xprintf(info, "\nNo sample interval in the file:\n%d \u03bcs is assumed", SgyFile::kAssumedSiUs);
+    else if (sgy && sgy->layout.siInTrace)
+        xprintf(info, "\nSample interval from the first\ntrace header (the binary\nheader gives none)");
     if (sgy && sgy->textExt.records > 0)
         xprintf(info, sgy->textExt.records == 1 ? "\n%d extended text header is\nskipped and not shown"
                                                 : "\n%d extended text headers are\nskipped and not shown",

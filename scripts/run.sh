@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program (in build/) and starts it.
-# The build's output is shown and kept in build/build.log.
+# Only the program and what it needs are built, not the tests and benchmarks
+# (scripts/test.sh builds those). The build's output is shown and kept in
+# build/build.log.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
@@ -9,7 +11,7 @@ log="$build/build.log"
 bash "$root/scripts/deps.sh"
 mkdir -p "$build"
 status=0
-bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release 2>&1 | tee "$log" || status=$?
+bash "$root/scripts/build.sh" --target vemlor "$build" -DCMAKE_BUILD_TYPE=Release 2>&1 | tee "$log" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "run.sh: building $build failed (status $status), so Vemlor was not started." >&2
   # The first errors, so that the reason shows without scrolling back.

@@ -6,6 +6,7 @@
 #ifndef VEMLOR_UTIL2_H
 #define VEMLOR_UTIL2_H
 
+#include <array>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -13,11 +14,25 @@
 class QString;
 
 // ---- value-format codes -------------------------------------------------
-// Parallel tables in the order the codes are offered for choice; a code
-// modulo 10 is the value's size in bytes.
-extern const char* _fname[7];
-extern const int _fcode[7];
+// One row per code, in the order the codes are offered for choice: the code,
+// its name, its size in bytes (the code modulo 10), the values a field of it
+// holds, lo to hi (integers only when integral: a fraction is dropped toward
+// zero when stored), and its reader and writer at a 1-based position.
+struct ValueFormat {
+    int code;
+    const char* name;
+    int size;
+    bool integral;
+    double lo, hi;
+    double (*read)(const unsigned char* buf, int pos, int flag);
+    void (*write)(unsigned char* buf, int pos, double v, int flag);
+};
 const int NFMT = 7;
+// The row of a code; null for a code outside the table.
+const ValueFormat* valueFormat(int code);
+// The table's names and codes, as parallel arrays.
+extern const std::array<const char*, NFMT> _fname;
+extern const std::array<int, NFMT> _fcode;
 
 // ---- raw words ---------------------------------------------------------
 // Called once per sample when a trace is decoded, so they are inline: memcpy
@@ -192,13 +207,15 @@ float ieee2ibm(float x);
 float ibm2ieee(float raw, int flag);
 
 // ---- value-format access ------------------------------------------------
-// One value of the given code at pos; codes outside the table read 0.0 and
-// write nothing. The caller keeps pos + size - 1 inside the buffer.
+// One value of the given code at pos, by its row of the table; codes outside
+// the table read 0.0 and write nothing. The caller keeps pos + size - 1
+// inside the buffer.
 double iFmt(int code, const unsigned char* buf, int pos, int flag);
 void sFmt(int code, unsigned char* buf, int pos, double v, int flag);
 // Whether a field of the code holds v, so that sFmt stores v and not another
-// value: an integer code an integer within its type's range, IEEE and IBM
-// singles a finite value within the single range, a double any finite value.
+// value: a finite v within the row's range, and an integer for an integer
+// code (IEEE and IBM singles hold the single range, a double any finite
+// value).
 // With dropFraction an integer code takes v truncated toward zero (what
 // sFmt stores), so only the range counts. False for codes outside the table.
 bool fmtHolds(int code, double v, bool dropFraction = false);
@@ -222,7 +239,8 @@ bool is_txthdr_ebcdic(const char* buf);
 // binary header and the first trace. A count of -1 means as many records as
 // it takes to reach the one that holds the stanza ((SEG: EndText)); the
 // search ends at the first record that cannot be text (one holding a byte
-// 0x01-0x08, which neither ASCII nor EBCDIC text has).
+// 0x00-0x08, which neither ASCII nor EBCDIC text has, or one mostly
+// unprintable in both).
 struct SegyTextExt {
     int count = 0;    // the stored count
     int records = 0;  // records skipped before the first trace
@@ -266,6 +284,9 @@ struct SeisLayout {
     int bytesPerSample = 0;  // segy_sample_bytes(format); 1 for code-6 files that hold only bytes
     int ns = 0;              // samples per trace
     int siUs = 0;            // sample interval as stored, in microseconds
+    // A SEG-Y binary header without an interval: siUs is the first trace
+    // header's (bytes 117-118), which gives one.
+    bool siInTrace = false;
     int hdrLen = 0;          // the standard trace header: 240 (SEG-Y, SU) or 256 (CST)
     int traceSize = 0;       // stored bytes of a trace, every header included
     int traceStep = 0;       // distance from one trace to the next
@@ -354,175 +375,6 @@ long long tell64(int fd);
 // GUI thread's short texts.
 const char* Tprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// ==== auxiliary utilities ================================================
-// Small helpers for text scanning, hexadecimal and BCD, plane geometry,
-// record-framed files and SEG-D recognition. Every function that writes into
-// a caller's buffer is told the buffer's size in bytes and never writes past
-// it; sizes below 1 leave the buffer untouched.
-
-#include <cstddef>
-#include <string>
-
-// ---- geometry -----------------------------------------------------------
-// x between a and b inclusive, in either order.
-bool PointInRange(double a, double b, double x);
-// a*a + b*b.
-double hypot2(double a, double b);
-// The overlap of two rectangles given by any two opposite corners; false
-// when they do not overlap (the outputs are set all the same).
-bool RectIntersection(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int& rx1, int& ry1,
-                      int& rx2, int& ry2);
-// Distance from (px, py) to the segment (x1, y1)-(x2, y2). (fx, fy) gets the
-// foot of the perpendicular; where is 0 when the foot lies on the segment,
-// else 1 or 2 for the nearer end (2 on a tie), whose distance is returned. A
-// segment of length 0 gives the distance to its first end and leaves the
-// outputs alone.
-double VertPtDist(double x1, double y1, double x2, double y2, double px, double py, double& fx, double& fy,
-                  int& where);
-double VertPtDist(double x1, double y1, double x2, double y2, double px, double py);
-
-// ---- text scanning ------------------------------------------------------
-// Positions are 0-based indexes into NUL-terminated strings; a start k below
-// 0 or at or past the end finds nothing. A length (count) below 0 stands
-// for the string's length. Whitespace is blank, tab, carriage return and
-// line feed.
-bool isnumeric(const char* s);     // only decimal digits (also "")
-bool is_str_empty(const char* s);  // only whitespace (also "")
-// First non-whitespace index at or after k, or -1.
-int skipws(int k, const char* s);
-// Index just after the first c at or after k, or -1.
-int skipto(int k, const char* s, char c);
-// Copies s from k up to the next c into out (max bytes) and returns the index
-// after c; -1 when s ends first (out keeps the copied part, also empty when k
-// is at or past the end); -2 when the part needs more than max - 1
-// characters (out then keeps the first max - 1).
-int getto(int k, const char* s, char c, char* out, int max);
-// Skip the characters outside a class, copy the run of the class that
-// follows into out (len bytes; a longer run is cut to len - 1 characters) and
-// return the index after the whole run; -1 when no such run is left.
-// gettoken: non-whitespace; gettokennm: decimal digits; gettokenan:
-// alphanumerics; gettokenap: letters and "(".
-int gettoken(int k, const char* s, char* out, int len);
-int gettokennm(int k, const char* s, char* out, int len);
-int gettokenan(int k, const char* s, char* out, int len);
-int gettokenap(int k, const char* s, char* out, int len);
-// Up to count characters of s from the 0-based start into dst (dstSize
-// bytes), terminated; a start outside s gives "". Returns dst.
-char* substr(char* dst, const char* s, int start, int count, int dstSize);
-// The same with a 1-based start (0 or less gives ""); returns strlen(s).
-int substr(const char* s, int start, int count, char* dst, int dstSize);
-// "%d" / "%lg" of the 0-based part of s; when nothing converts the value is 0
-// and bit 0 of *err is set (other bits are left alone).
-int getlng(const char* s, int start, int count, int* err);
-double getdbl(const char* s, int start, int count, int* err);
-// Tabs, line feeds and carriage returns become blanks, then leading and
-// trailing blanks go, in place. Returns s.
-char* trim(char* s);
-// n bytes of src and a terminating zero into dst (dstSize bytes); at most
-// dstSize - 1 bytes are copied.
-void strncpy1(void* dst, const void* src, int n, int dstSize);
-int strncmp(const void* a, const void* b, size_t n);
-// The first occurrence of the text str within the first n bytes of buf, or
-// null. An empty str is found at buf.
-const char* memstr(const char* buf, int n, const char* str);
-const char* strmem(const char* str, const char* buf, int n);
-// Three-letter English month names, "Jan" to "Dec".
-extern const char* const month[12];
-// 1 to 12 when s starts with that month's name (case-sensitive), else 0.
-int is_month(const unsigned char* s);
-// The formatted text, cut at 4095 characters.
-std::string Sprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
-// ---- hexadecimal and BCD ------------------------------------------------
-// Digit k (1-based) of the bytes in upper-case hexadecimal: odd k the high
-// half of byte (k - 1) / 2, even k the low half. '0' for k below 1.
-char hexc(const unsigned char* buf, int k);
-// n digits from digit first into out (outSize bytes), terminated; returns out.
-char* hexs(const unsigned char* buf, int first, int n, char* out, int outSize);
-// Value of a hexadecimal digit; 0 for any other character.
-unsigned char hexc2byte(char c);
-// The leading hexadecimal digits of s (at most 8, or 16 for the 64-bit
-// forms; reading stops at the first other character). The signed forms take
-// the top bit of the first digit as the sign: "F" is -1, "7F" 127.
-uint32_t hex2uint(const char* s);
-int32_t hex2sint(const char* s);
-uint64_t hex2uint64(const char* s);
-int64_t hex2sint64(const char* s);
-// Those bits as an IEEE single / double.
-float hex2flt(const char* s);
-double hex2dbl(const char* s);
-// Pairs of hexadecimal digits as bytes, in one static buffer of 2048 bytes
-// (at most 2047 bytes, then a terminator); valid until the next call.
-const char* hex2ascii(const char* s);
-// Digit d into nibble k (0-based: even k the high half of byte k / 2, odd k
-// the low half) of buf (bufSize bytes).
-void setbcd(unsigned char* buf, unsigned char d, int k, int bufSize);
-// The n lowest decimal digits of |v| into nibbles 0..n-1, most significant
-// first.
-void int2bcd(int v, unsigned char* buf, int n, int bufSize);
-// The n digits from digit first (1-based): -1 when the first is F, else
-// their decimal value.
-int bcd_int_item(const unsigned char* buf, int first, int n);
-// Bits 7, 6, 5, 4 and 3 of the byte weighted 1, 2, 4, 8 and 8.
-float bit5_bin_to_float(const unsigned char* p);
-
-// ---- values -------------------------------------------------------------
-// Three bytes at pos: flag 1 the big-endian unsigned 24-bit value; flag 0
-// the bytes as the upper three of a little-endian 32-bit integer (the 24-bit
-// value times 256, signed).
-int i3(const unsigned char* buf, int pos, int flag);
-// x rebuilt from its fields as sign x (1 + fraction / 2^23) x 2^(exp - 127),
-// 0 when exponent and fraction are both 0; exponent fields 0 and 255 are
-// taken by the same rule.
-float ieee_to_ieee(float x);
-
-// ---- record-framed files ------------------------------------------------
-// Each record is preceded by two big-endian 32-bit words, the running record
-// number from 1 and the record's length. Lengths below 0 are not records.
-// Resets the writer's running number. Writing: creates or truncates the file
-// (mode 0664); reading: the descriptor when is_ltod accepts the file, else -1.
-int ltod_open(const char* path, int write);
-// The next record: len, or -1 when a write is short or len is below 0.
-int ltod_write(int fd, const unsigned char* buf, int len);
-// Length of the next record, the position unchanged; -2 at the end of the
-// file, -1 when fewer than 8 bytes remain or the length is below 0.
-int ltod_nxln(int fd);
-// Reads the next record: min(size, length) bytes into buf (size is buf's
-// capacity; 0 or less copies nothing), the position after the record.
-// Returns the bytes copied, or the record length when buf is null; -2 at the
-// end of the file, -3 for a short or negative prefix, -1 for a short read.
-int ltod_read(int fd, unsigned char* buf, int size);
-// At most 10 records from the start, each numbered above 0 and ending within
-// the file (the end of the file after the first record also accepts); the
-// position is set back to 0.
-bool is_ltod(int fd);
-bool is_ltod(const char* path);
-// From offset (the current position when below 0): 1 for records of 3200
-// and 400 bytes (SEG-Y written as records); else 10000 when a 128-byte
-// "SD2."/"SD3." label record comes first (the next record, skipping one
-// empty record, is then examined), plus is_segd_m of the first 64 bytes of
-// the examined record when it has 32 bytes or more. The position is
-// restored; *fileNo (when given) gets the file number.
-int ck_ltod(int fd, long long offset, int* fileNo);
-int ck_ltod(const char* path);
-
-// ---- SEG-D recognition --------------------------------------------------
-// 1 for the format codes 15, 22, 24, 42, 44, 48, 58; 2 for 8015, 8022, 8024,
-// 8036, 8038, 8042, 8044, 8048, 8058; else 0.
-int is_segd_format(int code);
-// The format code of a general header (at least 64 bytes), or 0 when it is
-// unknown; fileNo gets the file number (-1 for FFFF, or the extended number
-// of the second general header when one follows).
-int is_segd_m(const unsigned char* hdr, int& fileNo);
-// is_segd_m of the header found in the 192 bytes at offset (the current
-// position when below 0) behind an "SD2."/"SD3." tape label or an "SS36"
-// block start; 0 when fewer than 64 bytes read. The position is kept.
-int is_segd_f(int fd, int& fileNo, long long offset);
-int is_segd_f(const char* path, int& fileNo, long long offset);
-int is_segd_f(const QString& path, int& fileNo, long long offset);
-// The first file offset at or after the current position where the bytes
-// match bytes 1-2 and 5-6 of pattern (n bytes, at least 6), or -1; the
-// position is kept.
-long long find_inf_f(int fd, const char* pattern, int n);
+#include "util2aux.h"
 
 #endif

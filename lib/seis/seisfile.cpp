@@ -518,6 +518,17 @@ struct RawBuf {
     ~RawBuf() { delete[] p; }
 };
 
+// Stores v in field d of hdr unless the field cannot hold it, so that no
+// writer puts a wrapped value in a file: false, and hdr unchanged, for a value
+// beyond the field's range. A fraction is dropped, as sFmt does.
+bool storeValue(const TrHdrDef& d, unsigned char* hdr, double v, int swap)
+{
+    if (!fmtHolds(d.fmt, v, true))
+        return false;
+    sFmt(d.fmt, hdr, d.pos, v, swap);
+    return true;
+}
+
 } // namespace
 
 SeisFile::SeisFile(QObject* parent)
@@ -632,6 +643,12 @@ double SeisFile::Tx(double x)
 }
 
 float SeisFile::GetSample(int, const unsigned char*) { return 0.0f; }
+
+void SeisFile::DecodeTrace(const unsigned char* trace, float* out)
+{
+    for (int j = 0; j < ns; ++j)
+        out[j] = GetSample(j, trace);
+}
 
 bool SeisFile::LoadTrace(long long, char* rec, int* tag)
 {
@@ -809,7 +826,7 @@ bool SeisFile::Wh(long long i, int idx, double v)
         return false;
     const int fmt = hdrDefs->list.at(idx).fmt;
     const int pos = hdrDefs->list.at(idx).pos;
-    if (fmt == 0 || !validCode(fmt) || !TrHdrDef::fieldInHeader(pos, fmt, hdrLen))
+    if (fmt == 0 || !validCode(fmt) || !TrHdrDef::fieldInHeader(pos, fmt, hdrLen) || !fmtHolds(fmt, v, true))
         return false;
     RawBuf buf;
     if (ReadRawTrace(buf.p, i, true) < 1)
@@ -837,8 +854,9 @@ bool SeisFile::Wvlist(long long i, QMap<QString, double>* values)
             if (idx < 0 || idx >= hdrDefs->list.size())
                 continue;
             const TrHdrDef& d = hdrDefs->list.at(idx);
-            if (storedField(d, hdrLen))
-                sFmt(d.fmt, buf.p, d.pos, it.value(), swap);
+            // One value the field cannot hold: the header is not written.
+            if (storedField(d, hdrLen) && !storeValue(d, buf.p, it.value(), swap))
+                return false;
         }
     }
     return WriteRawTrace(buf.p, i, true) >= 0;
@@ -862,7 +880,8 @@ bool SeisFile::Welist(long long i, QMap<QString, SeisTrExpr>* exprs)
             const TrHdrDef& d = hdrDefs->list.at(idx);
             if (storedField(d, hdrLen)) {
                 e.oldValue = iFmt(d.fmt, buf.p, d.pos, swap);
-                sFmt(d.fmt, buf.p, d.pos, v, swap);
+                if (!storeValue(d, buf.p, v, swap))
+                    return false;
             } else {
                 e.oldValue = 0.0;
             }

@@ -253,6 +253,10 @@ public:
     // A stored value read fresh from the file (expressions not evaluated).
     double Rh(long long i, int idx);
     double Rh(long long i, QString name);
+    // The writers store a value truncated toward zero in an integer field,
+    // and refuse one that its field cannot hold (fmtHolds with the fraction
+    // dropped): false, and nothing written to the trace.
+    //
     // One value written into the file's trace header.
     bool Wh(long long i, int idx, double v);
     bool Wh(long long i, QString name, double v);
@@ -315,6 +319,14 @@ protected:
     // floats), setting *tag. Bytes the file does not hold read as zero.
     // False when nothing could be read (rec is then all zeros).
     virtual bool LoadTrace(long long i, char* rec, int* tag);
+    // All ns samples of a stored trace (traceSize bytes, header included),
+    // decoded and scaled as the trace views get them before processing; the
+    // base decodes each by GetSample.
+    virtual void DecodeTrace(const unsigned char* trace, float* out);
+
+    // Builds Save As's traces from DecodeTrace, so that they hold what the
+    // views show.
+    friend class TraceBuilder;
 
 private:
     // The record of trace i for the calling thread (cache.guard held).

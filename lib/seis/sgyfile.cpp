@@ -179,7 +179,7 @@ bool SgyFile::takeLayout(SeisKind kind, const unsigned char* head)
     }
     format = l.format;
     ns = l.ns;
-    siAssumed = kind == SeisSu && l.siUs == 0;
+    siAssumed = l.siUs == 0;
     si = (siAssumed ? kAssumedSiUs : l.siUs) / 1000000.0;
     bytesPerSample = l.bytesPerSample;
     traceSize = l.traceSize;

@@ -71,8 +71,9 @@ public:
     // Where the traces start: the extended text headers skipped before them
     // (none for SU and CST files).
     const SegyTextExt& textExt = layout.textExt;
-    // The file gives a sample interval of 0 (SU writers often do): the
-    // traces are drawn and listed at kAssumedSiUs; nothing is written for it.
+    // The file gives a sample interval of 0 (SU writers often do, and SEG-Y
+    // files whose binary and first trace header both give 0): the traces
+    // are drawn and listed at kAssumedSiUs; nothing is written for it.
     bool siAssumed = false;
     static constexpr int kAssumedSiUs = 4000;
 

@@ -181,31 +181,30 @@ void TraceBuilder::buildHeader(unsigned char* o, long long i, const unsigned cha
 void TraceBuilder::buildSamples(unsigned char* o, const unsigned char* raw, int got)
 {
     const int n = f->Ns();
-    const int bps = f->bytesPerSample;
-    // Samples the raw trace does not hold (a header-only trace) read as 0.
-    const long long held = bps > 0 ? std::max(0, got - inSamplesAt()) / bps : 0;
+    unsigned char* d = o + outSamplesAt();
+    // IEEE singles in, the same out: the bytes as they are, which is what
+    // decoding them and writing them back would give.
+    const int kind = f->typeIdx();
+    if ((kind == SeisSegy || kind == SeisSu) && f->layout.sampleCode() == 5 && outFmt == 5 && swap == outFlag &&
+        got >= inSamplesAt() + 4LL * n && i2(raw, kWeightPos, swap) == 0) {
+        std::memcpy(d, raw + inSamplesAt(), size_t(n) * 4);
+        return;
+    }
+    // The samples as the file's trace views decode them; what the raw trace
+    // does not hold reads as zero there too.
+    const unsigned char* trace = raw;
+    const int ts = std::max(f->traceSize, 0);
+    if (got < ts) {
+        if (padded.size() < ts)
+            padded.resize(ts);
+        std::memcpy(padded.data(), raw, size_t(got));
+        std::memset(padded.data() + got, 0, size_t(ts - got));
+        trace = padded.data();
+    }
     if (smp.size() < n)
         smp.resize(n);
     float* s = smp.data();
-    const int kind = f->typeIdx();
-    // SEG-Y and SU floats without a weighting factor decode as GetSample
-    // does, a whole trace at a time.
-    const bool plain = (kind == SeisSegy || kind == SeisSu) && held >= n && (f->format == 1 || f->format == 5) &&
-                       i2(raw, kWeightPos, swap) == 0;
-    unsigned char* d = o + outSamplesAt();
-    const unsigned char* in = raw + inSamplesAt();
-    if (plain && f->format == 5 && outFmt == 5 && swap == outFlag) {
-        // IEEE singles in, the same out: the bytes as they are.
-        std::memcpy(d, in, size_t(n) * 4);
-        return;
-    }
-    if (plain && f->format == 1)
-        ibmf4_n(s, in, n, swap);
-    else if (plain)
-        ieee4_n(s, in, n, swap);
-    else
-        for (int j = 0; j < n; ++j)
-            s[j] = j < held ? f->GetSample(j, raw) : 0.0f;
+    f->DecodeTrace(trace, s);
     if (outFmt == 5) {
         for (int j = 0; j < n; ++j)
             sieee4(d, 4 * j + 1, s[j], outFlag);

@@ -86,6 +86,7 @@ private:
     BinHed bin;
     QVector<float> smp;
     QVector<unsigned char> scratch;
+    QVector<unsigned char> padded;  // a raw trace short of traceSize, zero-filled
 };
 
 #endif

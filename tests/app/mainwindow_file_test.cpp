@@ -173,6 +173,61 @@ TEST_F(FileTest, SummaryOfSuAndOfSurplusBytes)
                                           "Warning: 12 junk bytes at the end of file"}));
 }
 
+// The interval shows as stored, in whole microseconds; the 16-bit word is
+// read unsigned.
+TEST_F(FileTest, SummaryShowsTheIntervalAsStored)
+{
+    build();
+    const struct {
+        int stored, shown;
+    } cases[] = {{1001, 1001}, {251, 251}, {65535, 65535}, {-2000, 63536}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        fx::Sgy s;
+        s.fmt = 5;
+        s.ns = 4;
+        s.siUs = c.stored;
+        openFile(writeSgy(QString("si%1.sgy").arg(c.stored), s));
+        ASSERT_NE(win->sfile(), nullptr);
+        EXPECT_TRUE(summaryLines().contains(QString("Sample Interval (") + QChar(0x3bc) + "s): " +
+                                            QString::number(c.shown)))
+            << summaryLines().join("\n").toStdString();
+    }
+}
+
+// A SEG-Y file whose binary header gives no interval is listed and opened
+// by both roads, at its first trace header's interval or at 4 ms, and the
+// Summary says which.
+TEST_F(FileTest, SegyWithoutABinaryHeaderInterval)
+{
+    fx::Sgy s;
+    s.fmt = 5;
+    s.siUs = 0;
+    s.header = [](int, unsigned char* h) { fx::put2(h, 117, 2000, 1); };
+    writeSgy("trace.sgy", s);
+    s.header = [](int, unsigned char*) {};
+    const QString none = writeSgy("none.sgy", s);
+    buildIn(data);
+    ASSERT_GE(row("trace.sgy"), 0) << rows().join(" ").toStdString();
+    ASSERT_GE(row("none.sgy"), 0) << rows().join(" ").toStdString();
+    const QString mu = QString(QChar(0x3bc)) + "s";
+
+    clickRow(row("trace.sgy"));
+    ASSERT_NE(win->sfile(), nullptr);
+    EXPECT_EQ(win->sfile()->Nt(), 3);
+    QStringList lines = summaryLines();
+    EXPECT_EQ(lines.mid(lines.size() - 5), QStringList({"Sample Interval (" + mu + "): 2000", "",
+                                                        "Sample interval from the first", "trace header (the binary",
+                                                        "header gives none)"}));
+
+    EXPECT_TRUE(openThroughMenu(none).isEmpty());
+    ASSERT_NE(win->sfile(), nullptr);
+    EXPECT_EQ(win->sfile()->Nt(), 3);
+    lines = summaryLines();
+    EXPECT_EQ(lines.mid(lines.size() - 4), QStringList({"Sample Interval (" + mu + "): 4000", "",
+                                                        "No sample interval in the file:", "4000 " + mu + " is assumed"}));
+}
+
 // The summary gives the extended text headers that are skipped, and says
 // when their count cannot be followed, before a warning of surplus bytes;
 // however long its last line, it opens at its first line and column.

@@ -16,10 +16,9 @@ TEST_F(WindowTest, ScreenshotWithSmallSgyOpen)
     MainWindow* w = buildIn(data);
     const QStringList boxes = openThroughMenu(path);
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join("\n").toStdString();
-    waitIdle();
-    QTest::qWait(50);
+    ASSERT_TRUE(waitIdle());
     ASSERT_NE(w->sfile(), nullptr);
-    EXPECT_TRUE(child<QFrame>("seisFrame")->isVisible());
+    ASSERT_TRUE(waitFor([&] { return child<QFrame>("seisFrame")->isVisible(); }));
 
     const QImage shot = w->grab().toImage();
     EXPECT_EQ(shot.size(), QSize(1282, 702));

@@ -183,6 +183,88 @@ TEST_F(SaveAs, EverySampleFormatReadsBackAsFloats)
     }
 }
 
+// Each saved sample is what the viewer shows of the trace (Tt, no
+// processing): bit for bit in IEEE, and that value in IBM. The samples are
+// the ends of each code's range and values that a single cannot hold, some
+// traces weighted up or down; code 6 also at one byte a sample; SU and CST
+// sources too.
+TEST_F(SaveAs, EveryCodeSavesTheSamplesTheViewerShows)
+{
+    const double ends[] = {0, 1, -1, 0.75, 1e300, -1e300, 3e-39, 65535.5, -2147483648.0, 9.3e18};
+    const int ns = int(std::size(ends));
+    const int weights[] = {0, 3, -2};
+    const int nt = int(std::size(weights));
+    const auto check = [&](SeisFile* f) {
+        ASSERT_EQ(f->Nt(), nt);
+        ASSERT_EQ(f->Ns(), ns);
+        for (int outFmt : {5, 1}) {
+            SCOPED_TRACE(outFmt);
+            const QString out = path("o.sgy");
+            ASSERT_EQ(save(f, out, "Trace #", 1, nt, 0, outFmt), "");
+            auto back = open(out.toStdString());
+            ASSERT_EQ(back->Nt(), nt);
+            ASSERT_EQ(back->Ns(), ns);
+            for (int i = 0; i < nt; ++i) {
+                const Ttr shown = f->Tt(i);
+                const std::vector<float> want(shown.smp, shown.smp + ns);
+                const Ttr saved = back->Tt(i);
+                ASSERT_EQ(saved.ns, ns);
+                for (int j = 0; j < ns; ++j) {
+                    float w = want[size_t(j)];
+                    if (outFmt == 1) {
+                        unsigned char ibm[4];
+                        sibmf4(ibm, 1, w);
+                        w = ibmf4(ibm, 1, 1);
+                    }
+                    EXPECT_EQ(fx::floatBits(saved.smp[j]), fx::floatBits(w))
+                        << "trace " << i << " sample " << j << ": " << saved.smp[j] << " for " << w;
+                }
+            }
+        }
+    };
+    for (int fmt : fx::kSgyCodes) {
+        for (int flag : {1, 0}) {
+            for (bool bytes6 : {false, true}) {
+                if (bytes6 && fmt != 6)
+                    continue;
+                SCOPED_TRACE(testing::Message() << "format " << fmt << " flag " << flag << " bytes " << bytes6);
+                fx::Sgy s;
+                s.fmt = fmt;
+                s.flag = flag;
+                s.bytes6 = bytes6;
+                s.nt = nt;
+                s.ns = ns;
+                s.header = [&, flag](int i, unsigned char* h) { fx::put2(h, 169, weights[i], flag); };
+                s.sample = [&](int, int j) { return ends[j]; };
+                auto f = open(write(fx::build(s), "in.sgy"));
+                check(f.get());
+            }
+        }
+    }
+    {
+        SCOPED_TRACE("SU");
+        fx::Su su;
+        su.nt = nt;
+        su.ns = ns;
+        su.header = [&](int i, unsigned char* h) { fx::put2(h, 169, weights[i], 1); };
+        su.sample = [&](int, int j) { return ends[j]; };
+        check(open<SuFile>(write(fx::build(su), "in.su")).get());
+    }
+    for (int fmt : {1, 2, 3, 8}) {
+        SCOPED_TRACE(testing::Message() << "CST format " << fmt);
+        fx::Cst c;
+        c.fmt = fmt;
+        c.nt = nt;
+        c.siUs = 1000;
+        c.lenMs = ns;
+        c.scale = 3;
+        c.word = [&](int, int j) {
+            return fmt <= 2 ? uint32_t(uint16_t(fx::saturated<int16_t>(ends[j]))) : fx::floatBits(float(ends[j]));
+        };
+        check(open<CstFile>(write(fx::build(c), "in.cst")).get());
+    }
+}
+
 // A revision 2 sample count that overrides a 16-bit count that differs
 // stays in the output, which reads back with the traces of the input, from
 // either byte order.
@@ -373,7 +455,7 @@ TEST_F(SaveAs, ExtendedTextHeadersAreCopiedAndCounted)
 }
 
 // An SU file without a sample interval is read at 4 ms; its output keeps
-// the file's own 0.
+// the file's own 0, and opens again with the same traces and samples.
 TEST_F(SaveAs, AnAssumedIntervalIsNotWritten)
 {
     fx::Su s;
@@ -388,6 +470,23 @@ TEST_F(SaveAs, AnAssumedIntervalIsNotWritten)
     ASSERT_EQ(o.size(), 3600 + s.nt * ts);
     EXPECT_EQ(fx::get2(o.constData() + 3200, 17, 1), 0);
     for (int i = 0; i < s.nt; ++i) EXPECT_EQ(fx::get2(o.constData() + 3600 + i * ts, 117, 1), 0) << i;
+
+    const QByteArray p = QFile::encodeName(out);
+    EXPECT_EQ(list_kind(p.constData()), SeisSegy);
+    EXPECT_EQ(open_kind(p.constData()), SeisSegy);
+    auto back = open(p.toStdString());
+    ASSERT_EQ(back->Nt(), su->Nt());
+    ASSERT_EQ(back->Ns(), su->Ns());
+    EXPECT_TRUE(back->siAssumed);
+    EXPECT_DOUBLE_EQ(back->Si(), 0.004);
+    for (int i = 0; i < s.nt; ++i) {
+        const float* in = su->Rs(i);
+        ASSERT_NE(in, nullptr);
+        const std::vector<float> want(in, in + s.ns);
+        const float* got = back->Rs(i);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(std::vector<float>(got, got + s.ns), want) << i;
+    }
 }
 
 TEST_F(SaveAs, RefusesToWriteOverTheOpenFile)

@@ -312,11 +312,19 @@ TEST_F(SaveAsDialogTest, SaveButtonStopsTheRunningSave)
     click("btnSave");
     QToolButton* save = w<QToolButton>("btnSave");
     EXPECT_EQ(img(save->icon()), img(QIcon(":/images/stop.png")));
-    QTest::qWait(100);
+    // Stopped once traces are saved (the output is written in large pieces,
+    // so the progress bar tells it first), however slowly the save starts.
+    QProgressBar* bar = w<QProgressBar>("progressBar");
+    QElapsedTimer t;
+    t.start();
+    while (bar->value() < 1) {
+        ASSERT_LT(t.elapsed(), 30000) << "no trace saved";
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
     click("btnSave");  // now the stop button
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(w<QLineEdit>("edMess")->text(), "");
-    EXPECT_EQ(w<QProgressBar>("progressBar")->value(), 0);
+    EXPECT_EQ(bar->value(), 0);
     const qint64 size = QFileInfo(out).size();
     EXPECT_GT(size, 3600);
     EXPECT_LT(size, 3600 + 400 * 260);

@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace {
@@ -77,7 +78,13 @@ TEST(FdIo, AWriteCutShortByASignalGoesOnToTheEnd)
     // Drained to the end whatever the writer does, so that a short write
     // fails the checks instead of leaving the writer blocked.
     std::thread reader([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Signalled once the pipe is full, so that the write is blocked in
+        // the middle of its data (bounded: 10 s).
+        const int room = ::fcntl(p.fd[0], F_GETPIPE_SZ);
+        int queued = 0;
+        for (int k = 0; k < 10000 && ::ioctl(p.fd[0], FIONREAD, &queued) == 0 && queued < room; ++k)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_GE(queued, room);
         ::pthread_kill(writer, SIGUSR1);
         ssize_t r;
         while ((r = ::read(p.fd[0], got.data() + read, got.size() - read)) > 0)

@@ -88,7 +88,9 @@ TEST_F(Recognise, SegyRejections)
     // Codes of no sample format of the standard.
     for (int fmt : {13, 14, 17, 300, -1})
         EXPECT_EQ(is_segy_f(write("fmtx.sgy", segy(1, 2000, 100, fmt, 3, 4))), 0) << fmt;
-    EXPECT_EQ(is_segy_f(write("si0.sgy", segy(1, 0, 100, 1, 3, 4))), 0);
+    // No interval in the binary header is no reason to refuse a file: its
+    // interval is then the first trace header's, or assumed.
+    EXPECT_EQ(is_segy_f(write("si0.sgy", segy(1, 0, 100, 1, 3, 4))), 1);
     EXPECT_EQ(is_segy_f(write("ns0.sgy", segy(1, 2000, 0, 1, 3, 4))), 0);
     // A negative wide sample count is no count at all.
     EXPECT_EQ(is_segy_f(write("nsneg.sgy", segy(1, 2000, -5, 1, 3, 4, 0, true))), 0);

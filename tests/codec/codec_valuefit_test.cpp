@@ -8,6 +8,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -57,6 +58,40 @@ TEST(ValueFit, EachFormatAtItsLimitsAndOnePast)
             }
         }
     }
+}
+
+// Each row of the table is the code, name and size the rest of the program
+// knows it by: the writer stores exactly size bytes at the position, in
+// either byte order, and the ends of its range come back unchanged.
+TEST(ValueFit, EachRowIsItsCodesNameSizeAndRange)
+{
+    for (int k = 0; k < NFMT; ++k) {
+        const ValueFormat* f = valueFormat(_fcode[size_t(k)]);
+        ASSERT_NE(f, nullptr) << k;
+        EXPECT_EQ(f->code, _fcode[size_t(k)]);
+        EXPECT_STREQ(f->name, _fname[size_t(k)]);
+        for (int flag : {0, 1}) {
+            for (double v : {f->lo, f->hi}) {
+                SCOPED_TRACE(testing::Message() << "code " << f->code << " flag " << flag << " value " << v);
+                unsigned char buf[12];
+                std::memset(buf, 0xA5, sizeof buf);
+                sFmt(f->code, buf, 3, v, flag);
+                int changed = 0;
+                for (int b = 0; b < int(sizeof buf); ++b) {
+                    const bool inside = b >= 2 && b < 2 + f->size;
+                    if (!inside) {
+                        EXPECT_EQ(buf[b], 0xA5) << "byte " << b;
+                    }
+                    changed += inside && buf[b] != 0xA5;
+                }
+                EXPECT_GT(changed, 0);
+                EXPECT_EQ(iFmt(f->code, buf, 3, flag), v);
+                EXPECT_TRUE(fmtHolds(f->code, v));
+            }
+        }
+    }
+    for (int code : {0, -1, 3, 25, 99})
+        EXPECT_EQ(valueFormat(code), nullptr) << code;
 }
 
 TEST(ValueFit, NotANumberAndCodesOutsideTheTableHoldNothing)

@@ -1,4 +1,5 @@
 #include "filetest.h"
+#include "seistrexpr.h"
 #include "sgyfile.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,40 @@ TEST_F(SgyFileTest, GeometryAndSurplusBytes)
     EXPECT_EQ(f->hdrLen, 240);
     EXPECT_EQ(f->hed.val(7), 1000);
     EXPECT_EQ(f->cache.nSlots, 3);
+}
+
+// A binary header without an interval: the first trace header's, else the
+// assumed one; the file is listed and opened either way, and keeps its bytes.
+TEST_F(SgyFileTest, IntervalOfABinaryHeaderThatGivesNone)
+{
+    const struct {
+        int flag, traceSi;
+        double si;
+        bool assumed;
+    } cases[] = {{1, 2000, 0.002, false}, {0, 2000, 0.002, false}, {1, 0, 0.004, true}, {0, 0, 0.004, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flag " << c.flag << " trace interval " << c.traceSi);
+        fx::Sgy s;
+        s.flag = c.flag;
+        s.fmt = 5;
+        s.siUs = 0;
+        // Only the first trace header's interval counts.
+        s.header = [&c](int i, unsigned char* h) { fx::put2(h, 117, i == 0 ? c.traceSi : 1000, c.flag); };
+        const QByteArray bytes = fx::build(s);
+        const std::string p = write(bytes);
+        EXPECT_EQ(list_kind(p.c_str()), SeisSegy);
+        EXPECT_EQ(open_kind(p.c_str()), SeisSegy);
+        auto f = open(p);
+        ASSERT_EQ(f->Nt(), 3);
+        EXPECT_EQ(f->swap, c.flag);
+        EXPECT_DOUBLE_EQ(f->Si(), c.si);
+        EXPECT_EQ(f->siAssumed, c.assumed);
+        EXPECT_EQ(f->layout.siInTrace, !c.assumed);
+        EXPECT_EQ(f->hed.val(5), 0);
+        EXPECT_EQ(f->Tt(2).smp[9], float(s.sample(2, 9)));
+        f.reset();
+        EXPECT_EQ(fx::readFile(QString::fromStdString(p)), bytes);
+    }
 }
 
 TEST_F(SgyFileTest, SampleCountFromTheLongWord)
@@ -435,6 +470,44 @@ TEST_F(SgyFileTest, ReadOnlyFileRefusesEveryWrite)
         },
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(fx::readFile(QString::fromStdString(path)), before);
+}
+
+// A value its field cannot hold is refused by each writer, whoever calls
+// it: false, and not a byte of the file changed, also when the other values
+// of the call fit. The same calls with values that fit do write.
+TEST_F(SgyFileTest, WritersRefuseValuesTheirFieldCannotHold)
+{
+    fx::Sgy s;
+    s.flag = 0;
+    const QString path = QString::fromStdString(write(fx::build(s)));
+    auto f = open(path.toStdString());
+    ASSERT_EQ(f->Nt(), 3);
+    const QByteArray before = fx::readFile(path);
+    // TRCID holds -32768..32767, NSMP 0..65535; CDP comes before both in
+    // key order and fits.
+    for (const char* name : {"TRCID", "NSMP"}) {
+        for (double v : {70000.0, -40000.0, 1e12}) {
+            SCOPED_TRACE(testing::Message() << name << " " << v);
+            EXPECT_FALSE(f->Wh(1, name, v));
+            QMap<QString, double> values{{"CDP", 7.0}, {name, v}};
+            EXPECT_FALSE(f->Wvlist(1, &values));
+            QMap<QString, SeisTrExpr> exprs;
+            exprs.insert("CDP", SeisTrExpr("7"));
+            exprs.insert(name, SeisTrExpr(QString::number(v, 'f', 0)));
+            EXPECT_FALSE(f->Welist(1, &exprs));
+            EXPECT_EQ(fx::readFile(path), before);
+        }
+    }
+    EXPECT_TRUE(f->Wh(0, "TRCID", -32768.0));
+    QMap<QString, double> values{{"CDP", 7.0}, {"NSMP", 65535.0}};
+    EXPECT_TRUE(f->Wvlist(1, &values));
+    QMap<QString, SeisTrExpr> exprs;
+    exprs.insert("NSMP", SeisTrExpr("40000"));
+    EXPECT_TRUE(f->Welist(2, &exprs));
+    EXPECT_EQ(f->Rh(0, "TRCID"), -32768.0);
+    EXPECT_EQ(f->Rh(1, "CDP"), 7.0);
+    EXPECT_EQ(f->Rh(1, "NSMP"), 65535.0);
+    EXPECT_EQ(f->Rh(2, "NSMP"), 40000.0);
 }
 
 TEST_F(SgyFileTest, OffsetsBeyond4GiB)

@@ -221,6 +221,97 @@ TEST_F(TextExtTest, AMinusOneCountWithoutAnEndRecordIsNotFollowedIntoTheTraces)
     }
 }
 
+// A -1 count before 100,000 traces of zeros (a sparse file of 104 MB), or
+// before a record no text holds: the search stops at the first such record,
+// so recognising and opening the file read a few records more than with a
+// count of 0. Records of text before a real end record are followed as
+// before, also when they hold bytes that are not ASCII.
+TEST_F(TextExtTest, AMinusOneCountStopsAtTheFirstRecordNoTextHolds)
+{
+    const int ns = 200, nt = 100000;
+    const long long ts = 240 + 4 * ns;
+    // Half printable ASCII, half bytes that neither code prints: text still.
+    const QByteArray halfText = QByteArray(1600, 'A') + QByteArray(1600, char(0xFF));
+    const QByteArray endRecord = record("C40 ((SEG: EndText))");
+    const struct {
+        const char* what;
+        int count;
+        QList<QByteArray> records;  // after the binary header, before the zeros
+        int followed;               // records skipped, 0 when the count is ignored
+    } cases[] = {
+        {"count 0", 0, {}, 0},
+        {"zeros at once", -1, {}, 0},
+        {"text, then zeros", -1, {record("C 1 TEXT"), halfText}, 0},
+        {"text with a NUL", -1, {record("C 1 TEXT").replace(50, 1, QByteArray(1, '\0')), endRecord}, 0},
+        {"all bytes 0xFF", -1, {QByteArray(3200, char(0xFF)), endRecord}, 0},
+        {"mostly unprintable in both codes", -1, {QByteArray(1500, 'A') + QByteArray(1700, char(0x1F)), endRecord}, 0},
+        {"text, then a real end record", -1, {halfText, ebcdic(record("C 2 TEXT")), endRecord}, 3},
+    };
+    long long plainRead = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fx::Sgy s = extFile(1, c.count, 0, ns, 0);
+        s.ext = c.records;
+        QByteArray head = fx::build(s);
+        const long long size = 3600 + 3200LL * c.followed + nt * ts;
+        const QString name = dir.filePath(QString("zeros%1.sgy").arg(int(&c - cases)));
+        {
+            QFile out(name);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            ASSERT_EQ(out.write(head), head.size());
+            ASSERT_TRUE(out.resize(size));  // the rest a hole: zeros
+        }
+        const std::string path = QFile::encodeName(name).toStdString();
+        long long before = bytesRead();
+        ASSERT_GE(before, 0);
+        const SeisLayout l = segy_layout(path.c_str());
+        const long long recognised = bytesRead() - before;
+        EXPECT_EQ(l.kind, SeisSegy);
+        EXPECT_EQ(l.textExt.count, c.count);
+        EXPECT_EQ(l.textExt.records, c.followed);
+        EXPECT_EQ(l.textExt.ignored(), c.count != 0 && c.followed == 0);
+        EXPECT_EQ(l.nt, (size - l.firstTrace) / ts);
+        EXPECT_EQ(l.jnk, (size - l.firstTrace) % ts);
+        // The file headers, and at most the records before the zeros and one
+        // of zeros, read one, two, four... at a time (slack: the reading of
+        // /proc/self/io itself).
+        const long long slack = 1024;
+        EXPECT_LE(recognised, 3600 + 3200 * (2 * c.records.size() + 1) + slack);
+
+        before = bytesRead();
+        auto f = openAs<SgyFile>(path);
+        const long long opened = bytesRead() - before;
+        ASSERT_EQ(f->Nt(), l.nt);
+        EXPECT_EQ(f->textExt.records, c.followed);
+        EXPECT_EQ(f->textExt.start(), l.firstTrace);
+        if (plainRead < 0)
+            plainRead = opened;
+        else
+            EXPECT_LE(opened, plainRead + 3200 * (2 * c.records.size() + 1) + slack);
+    }
+}
+
+// A folder of files with -1 counts listed again: the records found are
+// kept for each file, so the second listing reads none of them.
+TEST_F(TextExtTest, AFolderOfMinusOneCountsIsSearchedOnce)
+{
+    const int files = 40, records = 3;
+    std::vector<std::string> paths;
+    for (int k = 0; k < files; ++k) {
+        fx::Sgy s = extFile(1, -1, records);
+        s.ext[records - 1] = record("((SEG: EndText))");
+        paths.push_back(write(fx::build(s), QString("m%1.sgy").arg(k)));
+    }
+    auto listAll = [&] {
+        const long long before = bytesRead();
+        for (const std::string& p : paths) EXPECT_EQ(list_layout(p.c_str()).textExt.records, records) << p;
+        return bytesRead() - before;
+    };
+    const long long first = listAll(), again = listAll();
+    EXPECT_GT(again, 0);
+    EXPECT_LE(again + files * records * 3200LL, first + 1024);
+}
+
 QByteArray fileBytes(const std::string& path)
 {
     QFile f(QString::fromStdString(path));
