@@ -63,6 +63,10 @@ QString ChangeThExprWorker::update()
     const int k = int(keys.size());
     const QVector<KeyField> kf = keyFields(keys, defs, hdrLen);
     const QByteArray upath = QFile::encodeName(undoPath);
+    // Another program removed, replaced or cut the file: nothing is begun
+    // that could not be written.
+    if (f->Changed())
+        return changedFileText();
 
     // A fresh file of our own: an old one (or a link planted there) goes.
     if (::unlink(upath.constData()) != 0 && errno != ENOENT)
@@ -72,9 +76,12 @@ QString ChangeThExprWorker::update()
         return QStringLiteral("Cannot create undo file: ") + undoPath;
 
     // Traces are rewritten in batches: the old values of a batch reach the
-    // undo file before any of its headers is written.
+    // undo file before any of its headers is written. Each header is read
+    // again right before it is written, and only the fields are set in it:
+    // what another program wrote meanwhile outside them stays.
     std::vector<double> rec(size_t(k) * kBatch);
-    std::vector<unsigned char> hdrs(size_t(hdrLen) * kBatch);
+    std::vector<double> val(size_t(k) * kBatch);
+    std::vector<unsigned char> h(static_cast<size_t>(hdrLen));
     long long base = 0;
     int cnt = 0;
     QString err;
@@ -84,7 +91,12 @@ QString ChangeThExprWorker::update()
             return false;
         }
         for (int t = 0; t < cnt; ++t) {
-            if (f->WriteRawTrace(hdrs.data() + size_t(t) * size_t(hdrLen), base + t, true) < 0) {
+            Raw now(f, base + t, true);
+            bool ok = now.ok(hdrLen);
+            for (int j = 0; ok && j < k; ++j)
+                if (kf[j].fmt)
+                    sFmt(kf[j].fmt, now.p, kf[j].pos, val[size_t(t) * size_t(k) + size_t(j)], swap);
+            if (!ok || f->WriteRawTrace(now.p, base + t, true) < 0) {
                 err = QStringLiteral("Update error at trace %1").arg(base + t + 1);
                 // The undo then leaves the traces from this one on alone.
                 if (::ftruncate(ufd, off_t(8LL * k * (base + t))) != 0)
@@ -105,13 +117,13 @@ QString ChangeThExprWorker::update()
             err = QStringLiteral("Update error at trace %1").arg(i + 1);
             break;
         }
-        unsigned char* h = hdrs.data() + size_t(cnt) * size_t(hdrLen);
-        std::memcpy(h, raw.p, size_t(hdrLen));
+        std::memcpy(h.data(), raw.p, size_t(hdrLen));
         double* r = rec.data() + size_t(cnt) * size_t(k);
+        double* nv = val.data() + size_t(cnt) * size_t(k);
         int j = 0;
         for (auto it = exprs.begin(); it != exprs.end(); ++it, ++j) {
             SeisTrExpr& e = it.value();
-            e.setHdr(h, hdrLen, swap, i + 1, n);
+            e.setHdr(h.data(), hdrLen, swap, i + 1, n);
             const double v = e.Evaluate();
             // A failed evaluation stays failed: every later trace would get 0.
             if (e.Error()) {
@@ -127,12 +139,13 @@ QString ChangeThExprWorker::update()
                 break;
             }
             if (kf[j].fmt) {
-                e.oldValue = iFmt(kf[j].fmt, h, kf[j].pos, swap);
-                sFmt(kf[j].fmt, h, kf[j].pos, v, swap);
+                e.oldValue = iFmt(kf[j].fmt, h.data(), kf[j].pos, swap);
+                sFmt(kf[j].fmt, h.data(), kf[j].pos, v, swap);
             } else {
                 e.oldValue = 0.0;
             }
             r[j] = e.oldValue;
+            nv[j] = v;
         }
         if (!err.isEmpty())
             break;
@@ -149,8 +162,12 @@ QString ChangeThExprWorker::update()
         return undo();
     if (err.isEmpty())
         return QString();
+    // A write refused because another program changed the file says so,
+    // whether or not the traces written before could be restored.
     const QString u = undo();
-    return u == QLatin1String("Undone") ? err : u;
+    if (u == QLatin1String("Undone"))
+        return f->Changed() ? changedFileText() : err;
+    return u;
 }
 
 QString ChangeThExprWorker::undo()
@@ -197,7 +214,7 @@ QString ChangeThExprWorker::undo()
     ::close(ufd);
     // What could not be restored stays recorded for another try.
     if (!ok)
-        return QStringLiteral("Undo error");
+        return f->Changed() ? changedFileText() : QStringLiteral("Undo error");
     ::unlink(upath.constData());
     return QStringLiteral("Undone");
 }

@@ -31,7 +31,7 @@ double readValue(SeisFile* f, const TrHdrDefList& defs, int idx, long long i, in
         return double(i + 1);
     if (!storedField(d, hdrLen))
         return 0.0;
-    Raw raw(f, i, true);
+    Raw raw(f, i, true, true);
     return raw.ok(hdrLen) ? iFmt(d.fmt, raw.p, d.pos, swap) : 0.0;
 }
 
@@ -44,6 +44,11 @@ int toInt(double v)
     if (v <= double(INT_MIN))
         return INT_MIN;
     return int(v);
+}
+
+QString changedFileText()
+{
+    return QStringLiteral("The file was changed or removed by another program and must be opened again");
 }
 
 } // namespace jobutil

@@ -11,11 +11,15 @@ namespace jobutil {
 // A deep copy: nothing of it is shared with the list the GUI edits.
 TrHdrDefList copyDefs(const TrHdrDefList* src);
 
-// Owns an array handed out by ReadRawTrace.
+// Owns an array handed out by ReadRawTrace (by PeekRawTrace when peek: for
+// values that are only read).
 struct Raw {
     unsigned char* p = nullptr;
     int got = 0;
-    Raw(SeisFile* f, long long i, bool hdrOnly) { got = f->ReadRawTrace(p, i, hdrOnly); }
+    Raw(SeisFile* f, long long i, bool hdrOnly, bool peek = false)
+    {
+        got = peek ? f->PeekRawTrace(p, i, hdrOnly) : f->ReadRawTrace(p, i, hdrOnly);
+    }
     ~Raw() { delete[] p; }
     Raw(const Raw&) = delete;
     Raw& operator=(const Raw&) = delete;
@@ -27,6 +31,10 @@ struct Raw {
 double readValue(SeisFile* f, const TrHdrDefList& defs, int idx, long long i, int hdrLen, int swap);
 
 int toInt(double v);
+
+// What the user is told when a write into the open file was refused because
+// another program changed it (SeisFile::Changed).
+QString changedFileText();
 
 } // namespace jobutil
 

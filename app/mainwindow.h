@@ -362,6 +362,9 @@ private:
     // Stops and waits for the jobs of the open file, deletes its undo file
     // and the file object; afterwards no file is open.
     void closeSeisFile();
+    // A write into the open file was refused: the box "Error" saying what
+    // was not written, and, when another program changed the file, why.
+    void writeFailed(const QString& what);
     void Clear();
     // Text header of file f in display form (40 lines, each ended by "\n");
     // "" for null.

@@ -20,6 +20,25 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace {
+
+// Why the file at path cannot be read ("" when it can). Without O_NONBLOCK
+// opening a pipe would wait for a writer.
+QString unreadable(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return QString();
+    }
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    return "Cannot open file: " + QString::fromLocal8Bit(path) + ": " + reason;
+}
+
+QString unknownFormat(const QString& path) { return "Unknown format for seismic file: " + path; }
+
+} // namespace
+
 void MainWindow::on_actionOpen_File_triggered()
 {
     const QString chosen =
@@ -30,21 +49,16 @@ void MainWindow::on_actionOpen_File_triggered()
     setWindowTitle("");
 
     // A file that cannot be read is no question of format: say why. A folder
-    // opens here and is refused as no seismic file below; without O_NONBLOCK
-    // a pipe would wait for a writer.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QMessageBox::critical(this, "Error", "Cannot open file: " + QString::fromLocal8Bit(path) + ": " + reason,
-                              QMessageBox::Discard);
+    // opens here and is refused as no seismic file below.
+    const QString why = unreadable(path);
+    if (!why.isEmpty()) {
+        QMessageBox::critical(this, "Error", why, QMessageBox::Discard);
         return;
     }
-    ::close(fd);
 
     const SeisLayout layout = open_layout(path.constData());
     if (layout.kind == SeisNone) {
-        QMessageBox::critical(this, "Error", "Unknown format for seismic file: " + QString::fromLocal8Bit(path),
-                              QMessageBox::Discard);
+        QMessageBox::critical(this, "Error", unknownFormat(QString::fromLocal8Bit(path)), QMessageBox::Discard);
         return;
     }
     seisFileName = QString::fromLocal8Bit(path);
@@ -182,6 +196,15 @@ int MainWindow::OpenSeisFile(int kind, const SeisLayout* layout)
         ScanDelay();
     else
         InitSeisView();
+
+    // Recognised as a seismic file (by the listing, or by Open File a moment
+    // ago), but not opened: another program removed it or made it another
+    // kind of file since. The window shows it with no traces and says why.
+    if (!f->Active()) {
+        const QByteArray path = QByteArray::fromStdString(f->name);
+        const QString why = unreadable(path);
+        QMessageBox::critical(this, "Error", why.isEmpty() ? unknownFormat(seisFileName) : why, QMessageBox::Discard);
+    }
     if (f->tooLong)
         QMessageBox::critical(this, "Error",
                               QString("Traces of %1 samples are too long to draw: at most %2 samples a trace are "

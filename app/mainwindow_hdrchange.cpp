@@ -370,8 +370,7 @@ void MainWindow::on_btnUpdTrh_clicked()
         return;
     }
     if (!f->Wh(row, name, v)) {
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Cannot Update Trace Header"),
-                              QMessageBox::Discard);
+        writeFailed(QStringLiteral("Cannot Update Trace Header"));
         return;
     }
     SetTrEdCurVal();

@@ -50,7 +50,7 @@ const unsigned char* MainWindow::rowHeader(const MyHugeTable* grid, SeisFile* f,
         h.row = r;
         h.bytes.clear();
         unsigned char* buf = nullptr;
-        const int got = f->ReadRawTrace(buf, r, true);
+        const int got = f->PeekRawTrace(buf, r, true);
         if (buf && got >= f->hdrLen && f->hdrLen > 0)
             h.bytes = QByteArray(reinterpret_cast<const char*>(buf), f->hdrLen);
         delete[] buf;

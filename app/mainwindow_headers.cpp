@@ -5,6 +5,7 @@
 
 #include "util2.h"
 #include "util2qt.h"
+#include "jobutil.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -56,6 +57,13 @@ void errorBox(QWidget* parent, const QString& text)
 
 } // namespace
 
+void MainWindow::writeFailed(const QString& what)
+{
+    QMessageBox box(QMessageBox::Critical, "Error", what, QMessageBox::Discard, this);
+    if (src.sfile && src.sfile->Changed()) box.setInformativeText(jobutil::changedFileText());
+    box.exec();
+}
+
 QString misfitText(const QString& value, const QString& field, const QString& bytes, int code)
 {
     return QStringLiteral("Cannot write %1 into %2 (bytes %3): it takes %4")
@@ -102,7 +110,7 @@ void MainWindow::on_btnTxtUpd_clicked()
 {
     // Only a text the user edited over a shown header is written.
     if (!hdrsShown || !src.sfile) return;
-    if (!src.sfile || !src.sfile->UpdateTxtHed(ui->TxtHdrEdit->toPlainText())) errorBox(this, "Cannot Update Text Hdr");
+    if (!src.sfile->UpdateTxtHed(ui->TxtHdrEdit->toPlainText())) writeFailed("Cannot Update Text Hdr");
     checkTxtHdrChange();
 }
 
@@ -252,7 +260,7 @@ void MainWindow::on_btnBinUpd_clicked()
         const BinHed before = f->hed;
         if (f->readOnly || !f->UpdateBinHed(texts)) {
             f->hed = before;
-            errorBox(this, "Cannot Update Bin Hdr");
+            writeFailed("Cannot Update Bin Hdr");
         }
     }
     checkBinHdrChange();

@@ -90,12 +90,15 @@ void same(bool ok)
 
 void sameTrace(SgyFile& a, SgyFile& b, long long i)
 {
-    for (bool hdrOnly : {false, true}) {
-        unsigned char *ra = nullptr, *rb = nullptr;
-        const int na = a.ReadRawTrace(ra, i, hdrOnly), nb = b.ReadRawTrace(rb, i, hdrOnly);
-        same(na == nb && (na <= 0 || std::memcmp(ra, rb, size_t(na)) == 0));
-        delete[] ra;
-        delete[] rb;
+    // The raw reads of writes and those of values (through the read-ahead).
+    for (auto read : {&SgyFile::ReadRawTrace, &SgyFile::PeekRawTrace}) {
+        for (bool hdrOnly : {false, true}) {
+            unsigned char *ra = nullptr, *rb = nullptr;
+            const int na = (a.*read)(ra, i, hdrOnly), nb = (b.*read)(rb, i, hdrOnly);
+            same(na == nb && (na <= 0 || std::memcmp(ra, rb, size_t(na)) == 0));
+            delete[] ra;
+            delete[] rb;
+        }
     }
     const int ns = a.Ns();
     unsigned char ha[240], hb[240];

@@ -132,39 +132,61 @@ void ibmf4_n(float* out, const unsigned char* in, int n, int flag);
 void ieee4_n(float* out, const unsigned char* in, int n, int flag);
 
 // ---- SEG-Y samples ------------------------------------------------------
-// Bytes of one stored sample of a SEG-Y sample-format code: 4 for codes 1,
-// 2, 4, 5 and 10, 2 for 3 and 11, 8 for 6, 9 and 12, 3 for 7 and 15, 1 for 8
-// and 16; 0 for every other code (no samples that can be read).
-inline int segy_sample_bytes(int code)
-{
-    switch (code) {
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 10: return 4;
-    case 3:
-    case 11: return 2;
-    case 6:
-    case 9:
-    case 12: return 8;
-    case 7:
-    case 15: return 3;
-    case 8:
-    case 16: return 1;
-    default: return 0;
-    }
-}
-// The stored sample at p as a float: an IBM single (code 1), a signed 32-,
-// 16-, 8-, 24- or 64-bit integer (2, 3, 8, 7, 9), an IEEE single or double
-// (5, 6), an unsigned 32-, 16-, 64-, 24- or 8-bit integer (10, 11, 12, 15,
-// 16); code 4 (obsolete fixed point with gain) takes the four bytes as a
-// host-order IEEE single, never reversed. Any other code gives 0.0.
-// Integers round to the nearest float; a finite double beyond the float
-// range gives +-FLT_MAX.
-float segy_sample(int code, const unsigned char* p, int flag);
+// The table of SEG-Y sample-format codes: each row gives a code's bytes a
+// sample, its name as the file summary shows it and its decoders. A code
+// without a row has no samples that can be read (0 bytes, samples 0.0) and
+// the name "Unknown".
+//
+// The codes: an IBM single (1), a signed 32-, 16-, 8-, 24- or 64-bit integer
+// (2, 3, 8, 7, 9), an IEEE single or double (5, 6), an unsigned 32-, 16-,
+// 64-, 24- or 8-bit integer (10, 11, 12, 15, 16); code 4 (obsolete fixed
+// point with gain) takes the four bytes as a host-order IEEE single, never
+// reversed; 13 and 14 are not used (0 bytes). Integers round to the nearest
+// float; a finite double beyond the float range gives +-FLT_MAX.
+//
+// Older writers gave code 6 to one-byte integers: the table has that
+// reading as a row of its own (code 6, 1 byte), which a file takes when its
+// layout reads it at one byte a sample (SeisLayout::sampleRow).
+struct SegySampleCode {
+    int code;
+    int bytes;         // stored bytes of a sample; 0 when none can be read
+    const char* name;  // as the file summary shows it
+    // One sample at p, and n consecutive samples from in (the trace
+    // decoder gives the same bits as the sample decoder one by one).
+    float (*sample)(const unsigned char* p, int flag);
+    void (*samples)(float* out, const unsigned char* in, int n, int flag);
+};
+// The row of code, as a file of bytes a sample reads it (0: as the code
+// stands); a row of 0 bytes named "Unknown" for a code the table lacks.
+const SegySampleCode& segy_sample_row(int code, int bytes = 0);
+// The rows, in the order of their codes; count gets their number.
+const SegySampleCode* segy_sample_rows(int& count);
+// The highest code of the table.
+int segy_sample_max_code();
+
+inline int segy_sample_bytes(int code) { return segy_sample_row(code).bytes; }
+// The stored sample at p as a float (0.0 for a code the table lacks).
+inline float segy_sample(int code, const unsigned char* p, int flag) { return segy_sample_row(code).sample(p, flag); }
 // n consecutive samples from in, equal to segy_sample one by one.
-void segy_samples_n(int code, float* out, const unsigned char* in, int n, int flag);
+inline void segy_samples_n(int code, float* out, const unsigned char* in, int n, int flag)
+{
+    segy_sample_row(code).samples(out, in, n, flag);
+}
+
+// The forms of the trace decoders: each code has a plain form and, where
+// they pay, forms for wider instruction sets, every one giving the plain
+// form's bits. The widest the processor has are chosen once at start; a
+// test may force a narrower set, to compare each form with the plain one.
+namespace segysamples {
+enum class Forms { Plain, Avx2, Avx512 };
+// The widest forms the processor has.
+Forms widestForms();
+// The forms in use.
+Forms forms();
+// Uses the forms no wider than widest (and than widestForms()) from now on.
+void forceForms(Forms widest);
+const char* formsName(Forms f);
+} // namespace segysamples
 
 // ---- writers ------------------------------------------------------------
 inline void si1(unsigned char* buf, int pos, char v) { buf[pos - 1] = static_cast<unsigned char>(v); }
@@ -314,9 +336,10 @@ struct SeisLayout {
     // Where the samples of a stored trace start: after its standard header
     // and its additional ones.
     int samplesAt() const { return hdrLen + 240 * addHdrs; }
-    // The code the samples are decoded by (segy_sample): format, but 8 for a
-    // code-6 SEG-Y file read at one byte a sample.
-    int sampleCode() const { return kind == SeisSegy && format == 6 && bytesPerSample == 1 ? 8 : format; }
+    // The row of the table of sample codes the samples are decoded by: the
+    // format as the layout reads it (a code-6 SEG-Y file read at one byte a
+    // sample takes the row of that reading).
+    const SegySampleCode& sampleRow() const { return segy_sample_row(format, kind == SeisSegy ? bytesPerSample : 0); }
 };
 
 // The layout of the file at path as each kind would read it (SeisNone when

@@ -702,7 +702,11 @@ int SeisFile::ReadRawTrace(unsigned char*& buf, long long, bool)
     return 0;
 }
 
+int SeisFile::PeekRawTrace(unsigned char*& buf, long long i, bool hdrOnly) { return ReadRawTrace(buf, i, hdrOnly); }
+
 int SeisFile::WriteRawTrace(unsigned char*, long long, bool) { return 0; }
+
+bool SeisFile::Changed() { return false; }
 
 bool SeisFile::ReadTxtHed()
 {
@@ -892,7 +896,7 @@ double SeisFile::Re(long long i, SeisTrExpr* e)
     if (!e)
         return 0.0;
     RawBuf buf;
-    if (ReadRawTrace(buf.p, i, true) < 1 || e->Error())
+    if (PeekRawTrace(buf.p, i, true) < 1 || e->Error())
         return 0.0;
     e->setHdr(buf.p, hdrLen, swap, i + 1, Nt());
     const double v = e->Evaluate();
@@ -910,7 +914,7 @@ double SeisFile::Rh(long long i, int idx)
     if (!storedField(d, hdrLen))
         return 0.0;
     RawBuf buf;
-    if (ReadRawTrace(buf.p, i, true) < 1)
+    if (PeekRawTrace(buf.p, i, true) < 1)
         return 0.0;
     return iFmt(fmt, buf.p, pos, swap);
 }

@@ -199,8 +199,9 @@ public:
     virtual void Open(std::string path);
     // Opens path with the layout recognition found for it (see SeisLayout),
     // so that the file is not recognised twice; a file whose header bytes
-    // are no longer those the layout was decided from opens with 0 traces.
-    // The base ignores the layout and opens as Open(path).
+    // or size are no longer those the layout was decided from is recognised
+    // again, as Open(path) does (a file no longer of the class's kind then
+    // stays closed). The base ignores the layout and opens as Open(path).
     virtual void Open(std::string path, const SeisLayout& layout);
     virtual void Close();
     virtual QString typeName();
@@ -225,10 +226,24 @@ public:
     // Stored bytes of trace i (only its header when hdrOnly) in a new array
     // that the caller deletes: the byte count, -1 short read (buf null), -2
     // i out of range, -3 no file open.
+    // They are read from the file at the call, never from a copy: what a
+    // write changes is read with it.
     virtual int ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly);
+    // The same for reading values only (Rh, Re, the scans): the bytes may
+    // come from the read-ahead of the file classes, which holds what this
+    // object wrote but not what another program wrote since it was read.
+    // The base reads as ReadRawTrace.
+    virtual int PeekRawTrace(unsigned char*& buf, long long i, bool hdrOnly);
     // Writes the stored bytes of trace i (only its header when hdrOnly): 0
     // or more on success, -1 otherwise. The cache is not touched.
     virtual int WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly);
+    // Whether another program changed the open file so that it must be
+    // opened again before it is written: its path no longer names it (it
+    // was removed, or another file put in its place), or it is shorter than
+    // when it was opened. The file classes refuse every write into a file
+    // their path no longer names and past its end; this tells the caller of
+    // a refused write why. The base: false.
+    virtual bool Changed();
     virtual bool ReadTxtHed();
     virtual bool ReadBinHed();
     virtual bool UpdateTxtHed(QString text);

@@ -38,24 +38,8 @@ inline float unweight(float v, int n) { return toFloat(std::ldexp(double(v), -n)
 
 SgyFile::SgyFile(QObject* parent) : SeisFile(parent)
 {
-    fmtNames = {
-        QStringLiteral("IBM Float (32 bit)"),
-        QStringLiteral("Integer   (32 bit)"),
-        QStringLiteral("Integer   (16 bit)"),
-        QStringLiteral("Fixed point with gain (obsolete)(16 bit) - Not supported"),
-        QStringLiteral("IEEE Float(32 bit)"),
-        QStringLiteral("IEEE Float (64 bit)"),
-        QStringLiteral("Integer   (24 bit)"),
-        QStringLiteral("Integer   (8 bit)"),
-        QStringLiteral("Integer   (64 bit)"),
-        QStringLiteral("Unsigned Integer (32 bit)"),
-        QStringLiteral("Unsigned Integer (16 bit)"),
-        QStringLiteral("Unsigned Integer (64 bit)"),
-        QStringLiteral("Not used"),
-        QStringLiteral("Not used"),
-        QStringLiteral("Unsigned Integer (24 bit)"),
-        QStringLiteral("Unsigned Integer (8 bit)"),
-    };
+    for (int code = 1; code <= segy_sample_max_code(); ++code)
+        fmtNames.push_back(QString::fromLatin1(segy_sample_row(code).name));
     hdrLen = 240;
     hdrDefs = TraceHdrsSet.listFor(1);
 }
@@ -64,6 +48,7 @@ SgyFile::~SgyFile() { Close(); }
 
 bool SgyFile::openDescriptor(const std::string& path)
 {
+    openPath = path;
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     readOnly = 0;
     if (fd < 0) {
@@ -116,6 +101,7 @@ void SgyFile::finishOpen(int coRow)
 
 void SgyFile::openHeaderless(const std::string& path, const SeisLayout& l, int coRow)
 {
+    layoutStale = false;
     if (l.kind != typeIdx())
         return;
     swap = l.flag;
@@ -132,12 +118,24 @@ void SgyFile::openHeaderless(const std::string& path, const SeisLayout& l, int c
     finishOpen(coRow);
 }
 
-void SgyFile::Open(std::string path) { Open(path, segy_layout(path.c_str())); }
+void SgyFile::Open(std::string path) { Open(path, recognise(path)); }
 
 void SgyFile::Open(std::string path, const SeisLayout& l)
 {
+    openAs(path, l);
+    // The file changed since l was decided (another program, or this one's
+    // own header writes): it is read as it is now.
+    if (layoutStale)
+        openAs(path, recognise(path));
+}
+
+SeisLayout SgyFile::recognise(const std::string& path) { return segy_layout(path.c_str()); }
+
+void SgyFile::openAs(const std::string& path, const SeisLayout& l)
+{
     if (fd >= 0)
         Close();
+    layoutStale = false;
     if (l.kind != SeisSegy)
         return;
     swap = l.flag;
@@ -161,17 +159,17 @@ bool SgyFile::takeLayout(SeisKind kind, const unsigned char* head)
     si = 0;
     siAssumed = false;
     const SeisLayout& l = layout;
-    if (fd < 0 || l.kind != kind || l.fileSize != fileSize)
+    if (fd < 0 || l.kind != kind)
         return false;
-    // A file changed on disk since it was recognised does not open.
+    // A file changed on disk since it was recognised is not read by what
+    // it held then.
     unsigned char now[sizeof l.head];
-    if (!head) {
-        if (readAt(now, l.headLen, l.headAt) != l.headLen)
-            return false;
+    if (!head && readAt(now, l.headLen, l.headAt) == l.headLen)
         head = now;
-    }
-    if (std::memcmp(head, l.head, size_t(l.headLen)) != 0)
+    if (l.fileSize != fileSize || !head || std::memcmp(head, l.head, size_t(l.headLen)) != 0) {
+        layoutStale = true;
         return false;
+    }
     format = l.format;
     ns = l.ns;
     siAssumed = l.siUs == 0;
@@ -234,8 +232,11 @@ bool SgyFile::ReadBinHed()
     if (fd < 0)
         return false;
     unsigned char b[400];
-    if (readAt(b, sizeof b, 3200) != (long long)sizeof b)
+    if (readAt(b, sizeof b, 3200) != (long long)sizeof b) {
+        // Recognition read it: the file was cut since.
+        layoutStale = true;
         return false;
+    }
     hed.set(swap, b);
     return takeLayout(SeisSegy, b);
 }
@@ -270,9 +271,28 @@ const unsigned char* SgyFile::traceLocked(long long i, bool* got)
     return trcBuf;
 }
 
+bool SgyFile::atPath(const struct stat& fs) const
+{
+    struct stat ps;
+    return fs.st_nlink > 0 && ::stat(openPath.c_str(), &ps) == 0 && ps.st_dev == fs.st_dev && ps.st_ino == fs.st_ino;
+}
+
+bool SgyFile::Changed()
+{
+    QMutexLocker lock(&mutex);
+    struct stat fs;
+    if (fd < 0 || ::fstat(fd, &fs) != 0)
+        return false;
+    return !atPath(fs) || (long long)fs.st_size < fileSize;
+}
+
 long long SgyFile::writeLocked(const void* buf, long long n, long long off)
 {
-    if (fd < 0)
+    // Only into the file the user opened, never to where the file no longer
+    // reaches: a write past the end would regrow a file another program cut,
+    // with a hole and old headers.
+    struct stat fs;
+    if (fd < 0 || off < 0 || n < 0 || ::fstat(fd, &fs) != 0 || !atPath(fs) || off + n > (long long)fs.st_size)
         return 0;
     const long long done = fdio::pwriteAll(fd, buf, n, off);
     blocks.written(off, buf, done);
@@ -296,7 +316,7 @@ int SgyFile::DelayTag(const unsigned char* trace)
 void SgyFile::DecodeTrace(const unsigned char* trace, float* out)
 {
     const int n = ns;
-    segy_samples_n(layout.sampleCode(), out, trace + layout.samplesAt(), n, swap);
+    layout.sampleRow().samples(out, trace + layout.samplesAt(), n, swap);
     const int w = i2(trace, 169, swap);
     if (w != 0)
         for (int j = 0; j < n; ++j)
@@ -305,16 +325,15 @@ void SgyFile::DecodeTrace(const unsigned char* trace, float* out)
 
 float SgyFile::GetSample(int j, const unsigned char* trace)
 {
-    const float v =
-        segy_sample(layout.sampleCode(), trace + layout.samplesAt() + size_t(j) * size_t(bytesPerSample), swap);
+    const float v = layout.sampleRow().sample(trace + layout.samplesAt() + size_t(j) * size_t(bytesPerSample), swap);
     const int w = i2(trace, 169, swap);
     return w != 0 ? unweight(v, w) : v;
 }
 
 QString SgyFile::formatName() const
 {
-    if (layout.sampleCode() != format && layout.sampleCode() == 8)
-        return QStringLiteral("Integer   (8 bit) - Non standard");
+    if (layout.kind == SeisSegy)
+        return QString::fromLatin1(layout.sampleRow().name);
     return format >= 1 && format <= fmtNames.size() ? fmtNames[format - 1] : QStringLiteral("Unknown");
 }
 
@@ -387,7 +406,11 @@ float* SgyFile::Ts(long long i)
     return rec ? reinterpret_cast<float*>(rec + cache.hdrLen) : nullptr;
 }
 
-int SgyFile::ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly)
+int SgyFile::ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly) { return rawTrace(buf, i, hdrOnly, false); }
+
+int SgyFile::PeekRawTrace(unsigned char*& buf, long long i, bool hdrOnly) { return rawTrace(buf, i, hdrOnly, true); }
+
+int SgyFile::rawTrace(unsigned char*& buf, long long i, bool hdrOnly, bool ahead)
 {
     buf = nullptr;
     if (fd < 0)
@@ -399,7 +422,7 @@ int SgyFile::ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly)
     if (buf) {
         QMutexLocker lock(&mutex);
         if (fd >= 0) {
-            if (const unsigned char* p = blocks.trace(i)) {
+            if (const unsigned char* p = ahead ? blocks.trace(i) : nullptr) {
                 std::memcpy(buf, p, size_t(n));
                 return n;
             }
@@ -494,9 +517,9 @@ QString SuFile::typeName() { return QStringLiteral("SU"); }
 int SuFile::typeIdx() { return SeisSu; }
 bool SuFile::HasFileHeaders() { return false; }
 
-void SuFile::Open(std::string path) { Open(path, su_layout(path.c_str())); }
+SeisLayout SuFile::recognise(const std::string& path) { return su_layout(path.c_str()); }
 
-void SuFile::Open(std::string path, const SeisLayout& l)
+void SuFile::openAs(const std::string& path, const SeisLayout& l)
 {
     std::memset(txtHed, ' ', sizeof txtHed);
     txtEbcdic = 0;
@@ -548,9 +571,9 @@ int CstFile::typeIdx() { return SeisCst; }
 int CstFile::DelayTag(const unsigned char*) { return 0; }
 bool CstFile::HasFileHeaders() { return false; }
 
-void CstFile::Open(std::string path) { Open(path, cst_layout(path.c_str())); }
+SeisLayout CstFile::recognise(const std::string& path) { return cst_layout(path.c_str()); }
 
-void CstFile::Open(std::string path, const SeisLayout& l)
+void CstFile::openAs(const std::string& path, const SeisLayout& l)
 {
     std::memset(txtHed, ' ', sizeof txtHed);
     txtEbcdic = 0;

@@ -7,6 +7,8 @@
 #include "traceblocks.h"
 #include "util2.h"
 
+#include <sys/stat.h>
+
 // A SEG-Y file: 3200-byte text header (EBCDIC or ASCII), 400-byte binary
 // header, the extended text headers it counts, then traces of a 240-byte
 // header, the additional 240-byte headers of revision 2 and ns samples, all
@@ -28,7 +30,12 @@ public:
     bool Active() override;
     void ReadTrace(long long i) override;
     int ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly) override;
+    int PeekRawTrace(unsigned char*& buf, long long i, bool hdrOnly) override;
+    // A write goes only into the file the path names and only over bytes it
+    // holds: after another program removed, replaced or cut the file, a
+    // write that would land in the old file or past its end is refused.
     int WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly) override;
+    bool Changed() override;
     bool ReadTxtHed() override;
     bool ReadBinHed() override;
     bool UpdateTxtHed(QString text) override;
@@ -56,9 +63,11 @@ public:
     // 3200 bytes into buf); false unless all were read.
     bool ReadTextExt(unsigned char* buf);
 
-    // The name of the sample format as the file is read: fmtNames' entry
-    // for the format code ("Unknown" for a code without one), and the name
-    // of signed bytes for a code-6 file read at one byte a sample.
+    // The name of the sample format as the file is read: for SEG-Y files
+    // the name of the table row the layout reads the code by (so a code-6
+    // file read at one byte a sample gets that reading's name), for the
+    // other kinds fmtNames' entry for the format code; "Unknown" for a code
+    // without either.
     QString formatName() const;
 
     // The most samples a trace of this layout may have to be held (see
@@ -75,6 +84,11 @@ public:
     static constexpr int kAssumedSiUs = 4000;
 
 protected:
+    // The layout of the file at path as this class reads it.
+    virtual SeisLayout recognise(const std::string& path);
+    // Opens path as l says (the body of Open); a layout that no longer
+    // fits the file leaves layoutStale set.
+    virtual void openAs(const std::string& path, const SeisLayout& l);
     // Delay tag of a stored trace, in samples.
     virtual int DelayTag(const unsigned char* trace);
     // All ns samples of a stored trace, decoded and scaled as GetSample.
@@ -86,7 +100,8 @@ protected:
 
     // The geometry of layout, when it is one of kind and the file still
     // holds what it was decided from (head: those bytes as just read, or
-    // null to read them); false (and no traces) otherwise.
+    // null to read them); false (and no traces) otherwise, with layoutStale
+    // set when the file changed since.
     bool takeLayout(SeisKind kind, const unsigned char* head = nullptr);
     // Opens path read-write, else read-only (readOnly 1); false when both
     // fail. A file already open is closed first by the caller.
@@ -106,13 +121,22 @@ protected:
     // zeroed. *got is false when nothing could be read.
     const unsigned char* traceLocked(long long i, bool* got);
     // Writes n bytes at off under mutex (held by the caller) and hands what
-    // was written to the read-ahead; the byte count written.
+    // was written to the read-ahead; the byte count written. Nothing is
+    // written when the path no longer names the open file or the bytes lie
+    // past its end.
     long long writeLocked(const void* buf, long long n, long long off);
+    // Whether openPath still names the file of fd, whose status is fs.
+    bool atPath(const struct stat& fs) const;
+    // Shared by ReadRawTrace and PeekRawTrace.
+    int rawTrace(unsigned char*& buf, long long i, bool hdrOnly, bool ahead);
     // Shared by Rs and Rs(i, out): the header is copied while mutex is held.
     float* readSamples(long long i, unsigned char* hdrOut);
 
     // Consecutive traces read ahead (under mutex).
     TraceBlocks blocks;
+    // The path the descriptor was opened by.
+    std::string openPath;
+    bool layoutStale = false;
 };
 
 // An SU file: traces of a 240-byte SEG-Y trace header and ns IEEE singles,
@@ -124,8 +148,6 @@ public:
     explicit SuFile(QObject* parent = nullptr);
     ~SuFile() override;
 
-    void Open(std::string path) override;
-    void Open(std::string path, const SeisLayout& l) override;
     QString typeName() override;
     int typeIdx() override;
     // The byte count written on success, -1 otherwise.
@@ -133,6 +155,8 @@ public:
     bool ReadBinHed() override;
 
 protected:
+    SeisLayout recognise(const std::string& path) override;
+    void openAs(const std::string& path, const SeisLayout& l) override;
     bool HasFileHeaders() override;
 };
 
@@ -145,8 +169,6 @@ public:
     explicit CstFile(QObject* parent = nullptr);
     ~CstFile() override;
 
-    void Open(std::string path) override;
-    void Open(std::string path, const SeisLayout& l) override;
     QString typeName() override;
     int typeIdx() override;
     // The byte count written on success, -1 otherwise.
@@ -155,6 +177,8 @@ public:
     float GetSample(int j, const unsigned char* trace) override;
 
 protected:
+    SeisLayout recognise(const std::string& path) override;
+    void openAs(const std::string& path, const SeisLayout& l) override;
     int DelayTag(const unsigned char* trace) override;
     void DecodeTrace(const unsigned char* trace, float* out) override;
     bool HasFileHeaders() override;

@@ -185,7 +185,7 @@ void TraceBuilder::buildSamples(unsigned char* o, const unsigned char* raw, int 
     // IEEE singles in, the same out: the bytes as they are, which is what
     // decoding them and writing them back would give.
     const int kind = f->typeIdx();
-    if ((kind == SeisSegy || kind == SeisSu) && f->layout.sampleCode() == 5 && outFmt == 5 && swap == outFlag &&
+    if ((kind == SeisSegy || kind == SeisSu) && f->layout.sampleRow().code == 5 && outFmt == 5 && swap == outFlag &&
         got >= inSamplesAt() + 4LL * n && i2(raw, kWeightPos, swap) == 0) {
         std::memcpy(d, raw + inSamplesAt(), size_t(n) * 4);
         return;

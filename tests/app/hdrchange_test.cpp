@@ -2,8 +2,13 @@
 // header pair, typing expressions, the rewrite of every trace and its undo;
 // and the single-value editor of the View tab.
 #include "hdrtest.h"
+#include "jobutil.h"
 
 #include <QMenu>
+#include <QTextCursor>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace hdrtest;
 
@@ -83,6 +88,17 @@ protected:
         click(b);
         ASSERT_TRUE(waitFor([&] { return !jobsRunning(w->sfile()) && !probe.exprBusy() && form.HeBox->isEnabled(); }));
         QCoreApplication::processEvents();
+    }
+
+    // Makes the View tab's Edit row ready to write v into CDP of trace row.
+    void readyCdpEdit(int row, const QString& v)
+    {
+        form.hdrsLstTab->setCurrentIndex(0);
+        clickCheck(*form.hdrListCkGrid, rowOf("CDP"));
+        form.cbSidx->setCurrentText("CDP");
+        form.hdrListDtGrid->setCurCell(row, -1);
+        typeInto(form.cbEnval, v);
+        ASSERT_TRUE(form.btnUpdTrh->isEnabled());
     }
 
     QString file;
@@ -381,19 +397,103 @@ TEST_F(HdrChange, SingleValueEditor)
 TEST_F(HdrChange, SingleValueWriteFailureSaysSo)
 {
     openValues();
-    form.hdrsLstTab->setCurrentIndex(0);
-    clickCheck(*form.hdrListCkGrid, rowOf("CDP"));
-    form.cbSidx->setCurrentText("CDP");
-    form.hdrListDtGrid->setCurCell(3, -1);
-    typeInto(form.cbEnval, "77");
-    ASSERT_TRUE(form.btnUpdTrh->isEnabled());
+    readyCdpEdit(3, "77");
     // The file shrinks under the window: the trace is gone.
     ASSERT_TRUE(QFile::resize(file, 3600));
 
     const QStringList boxes = withAnswers({}, [&] { click(form.btnUpdTrh); });
-    EXPECT_EQ(boxes, QStringList({"Error|Cannot Update Trace Header|1 Discard"}));
+    EXPECT_EQ(boxes, QStringList({"Error|Cannot Update Trace Header|1 Discard|" + jobutil::changedFileText()}));
     EXPECT_EQ(fileBytes(file).size(), 3600);
     EXPECT_EQ(form.cbEnval->findText("77"), -1);
+}
+
+// Another program removes the open file, or renames a new file over it:
+// the edit, the rewrite and both header updates are refused with the reason,
+// and neither the old file nor the new one changes.
+class HdrChangeGone : public HdrChange {
+protected:
+    void refused(bool replaced);
+};
+
+void HdrChangeGone::refused(bool replaced)
+{
+    openValues();
+    // Every edit made ready while the file is still there.
+    readyCdpEdit(3, "77");
+    form.hdrsLstTab->setCurrentIndex(1);
+    check("CDP");
+    typeExpr(1, "N*3");
+    form.InfoTab->setCurrentIndex(1);
+    form.tabFhdr->setCurrentIndex(0);
+    form.TxtHdrEdit->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(form.TxtHdrEdit, "Z");
+    ASSERT_FALSE(form.btnTxtUpd->isHidden());
+    editBinCell(binRow("1-4"), "4321");
+    ASSERT_FALSE(form.btnBinUpd->isHidden());
+
+    const int old = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    ASSERT_GE(old, 0);
+    QByteArray other = original;
+    other[3600 + 240] = 'x';
+    if (replaced) {
+        const QString tmp = write("new.tmp", other);
+        ASSERT_EQ(::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(file).constData()), 0);
+    } else {
+        ASSERT_TRUE(QFile::remove(file));
+    }
+
+    const QString why = jobutil::changedFileText();
+    EXPECT_EQ(withAnswers({}, [&] { click(form.btnUpdTrh); }),
+              QStringList({"Error|Cannot Update Trace Header|1 Discard|" + why}));
+    EXPECT_EQ(withAnswers({}, [&] { click(form.btnTxtUpd); }),
+              QStringList({"Error|Cannot Update Text Hdr|1 Discard|" + why}));
+    EXPECT_FALSE(form.btnTxtUpd->isHidden());
+    form.tabFhdr->setCurrentIndex(1);
+    EXPECT_EQ(withAnswers({}, [&] { click(form.btnBinUpd); }),
+              QStringList({"Error|Cannot Update Bin Hdr|1 Discard|" + why}));
+    EXPECT_FALSE(form.btnBinUpd->isHidden());
+    run(form.btnUpdE);
+    EXPECT_EQ(status(), why);
+    EXPECT_FALSE(form.btnUndE->isEnabled());
+
+    QByteArray was(original.size(), 0);
+    EXPECT_EQ(::pread(old, was.data(), size_t(was.size()), 0), was.size());
+    ::close(old);
+    EXPECT_TRUE(was == original);
+    EXPECT_EQ(QFile::exists(file), replaced);
+    EXPECT_TRUE(fileBytes(file) == (replaced ? other : QByteArray()));
+    // What the window shows of the file is what it held.
+    EXPECT_EQ(w->sfile()->hed.val(0), 0);
+    EXPECT_EQ(w->sfile()->Th(3, "CDP"), 4.0);
+}
+
+TEST_F(HdrChangeGone, AFileRemovedIsNotWrittenAndTheWindowSaysSo) { refused(false); }
+TEST_F(HdrChangeGone, AFileReplacedIsNotWrittenAndTheWindowSaysSo) { refused(true); }
+
+// The window's own edit of an SU file's first trace changes the bytes the
+// listing recognised it by: its row still opens the file with every trace.
+TEST_F(HdrChange, AnSuFileEditedInItsFirstTraceOpensAgainWithItsTraces)
+{
+    fx::Su su;
+    su.nt = 6;
+    su.header = [](int i, unsigned char* h) { fx::put4(h, 21, i + 1, 1); };
+    const QString a = writeSu("a.su", su);
+    sgyFile("b.sgy", 3, 4, values);
+    ASSERT_TRUE(openThroughMenu(a).isEmpty());
+    ASSERT_EQ(w->sfile()->Nt(), 6);
+    readyCdpEdit(0, "77");
+    click(form.btnUpdTrh);
+    ASSERT_EQ(fx::get4(fileBytes(a).constData(), 21, 1), 77);
+
+    ASSERT_TRUE(openRow("b.sgy").isEmpty());
+    EXPECT_EQ(w->sfile()->Nt(), 3);
+    EXPECT_TRUE(openRow("a.su").isEmpty());
+    EXPECT_EQ(w->windowTitle(), a);
+    EXPECT_EQ(w->sfile()->Nt(), 6);
+    EXPECT_TRUE(form.InfoTxt->toPlainText().contains("# Traces            : 6\n"));
+    EXPECT_EQ(form.hdrListDtGrid->rowCount, 6);
+    EXPECT_EQ(w->sfile()->Th(0, "CDP"), 77.0);
+    EXPECT_EQ(w->sfile()->Th(5, "CDP"), 6.0);
 }
 
 TEST_F(HdrChange, SmallActions)

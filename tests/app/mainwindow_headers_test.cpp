@@ -81,32 +81,6 @@ protected:
         waitIdle();
     }
 
-    int binRow(const QString& bytes)
-    {
-        for (int r = 0; r < form.binHdrGrid->RowCount(); ++r)
-            if (form.binHdrGrid->Cell(r, 2) == bytes) return r;
-        return -1;
-    }
-
-    // Types text into the value cell of row as a user does: the cell's
-    // editor opens, takes the text and is closed with Enter.
-    void editBinCell(int row, const QString& text)
-    {
-        MyStringTable& grid = *form.binHdrGrid;
-        child<QTabWidget>("tabFhdr")->setCurrentIndex(1);
-        const QModelIndex idx = grid.QTableView::model()->index(row, 0);
-        ASSERT_TRUE(grid.QTableView::model()->flags(idx) & Qt::ItemIsEditable);
-        grid.setCurrentIndex(idx);
-        grid.edit(idx);
-        QCoreApplication::processEvents();
-        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        ASSERT_NE(editor, nullptr);
-        editor->selectAll();
-        QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCoreApplication::processEvents();
-        ASSERT_EQ(grid.Cell(row, 0), text);
-    }
 };
 
 } // namespace
@@ -371,4 +345,31 @@ TEST_F(HeadersTest, BinaryUpdateOfAFileThatRefusesTheWriteIsReported)
     EXPECT_TRUE(shown("btnBinUpd"));
     EXPECT_FALSE(form.dirGrid->isEnabled());
     EXPECT_EQ(f->hed.val(r), 0);
+}
+
+// The window's own write changes the bytes the listing recognised the file
+// by: its row still opens the file with every trace.
+TEST_F(HeadersTest, BinaryUpdateThenAnotherFileAndBackShowsTheTraces)
+{
+    fx::Sgy s;
+    s.nt = 5;
+    const QString a = writeSgy("a.sgy", s);
+    writeSgy("b.sgy", fx::Sgy());
+    buildIn(data);
+    ASSERT_TRUE(openRow("a.sgy").isEmpty());
+    ASSERT_EQ(win->sfile()->Nt(), 5);
+    child<QTabWidget>("InfoTab")->setCurrentIndex(1);
+    editBinCell(binRow("1-4"), "4321");
+    ASSERT_TRUE(shown("btnBinUpd"));
+    EXPECT_TRUE(withAnswers({}, [this] { clickButton("btnBinUpd"); }).isEmpty());
+    ASSERT_EQ(fx::get4(fx::readFile(a).constData(), 3201, 1), 4321);
+
+    ASSERT_TRUE(openRow("b.sgy").isEmpty());
+    EXPECT_EQ(win->windowTitle(), QDir(data).filePath("b.sgy"));
+    EXPECT_TRUE(openRow("a.sgy").isEmpty());
+    EXPECT_EQ(win->windowTitle(), a);
+    EXPECT_EQ(win->sfile()->Nt(), 5);
+    EXPECT_TRUE(form.InfoTxt->toPlainText().contains("# Traces            : 5\n"));
+    EXPECT_EQ(form.binHdrGrid->Cell(binRow("1-4"), 0), "4321");
+    EXPECT_EQ(form.hdrListDtGrid->rowCount, 5);
 }

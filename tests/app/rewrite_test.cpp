@@ -2,9 +2,11 @@
 // file's records, undo byte for byte, stops, expression errors, failed
 // header writes, the undo file's creation and the definitions in force.
 #include "jobstest.h"
+#include "jobutil.h"
 
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -282,6 +284,123 @@ TEST_F(Rewrite, WritesThroughTheDefinitionsOfItsStart)
         EXPECT_EQ(hdr4(now, i, 21), 2 * (100 + i));
         EXPECT_EQ(hdr4(now, i, 17), 7 + i);
     }
+}
+
+
+// Another program writes FFID (bytes 9-12) through its own descriptor.
+void otherProgramSetsFfid(const std::string& path, int nt, int traceSize, const std::function<int(int)>& v)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < nt; ++i) {
+        unsigned char b[4];
+        fx::put4(b, 1, v(i), 1);
+        ASSERT_EQ(::pwrite(fd, b, 4, 3600 + off_t(i) * traceSize + 8), 4);
+    }
+    ::close(fd);
+}
+
+// The other program writes again while the rewrite has read trace 255 (the
+// last of its first batch) but written none.
+class OtherWritesMidRun : public SgyFile {
+public:
+    bool done = false;
+    int ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly) override
+    {
+        if (i == 255 && !done) {
+            done = true;
+            otherProgramSetsFfid(name, 255, traceSize, [](int k) { return 9000 + k; });
+        }
+        return SgyFile::ReadRawTrace(buf, i, hdrOnly);
+    }
+};
+
+TEST_F(Rewrite, RewriteAndUndoKeepWhatAnotherProgramWroteOutsideTheirFields)
+{
+    const int nt = 300, ts = 240 + 20;
+    const std::string p = write(spCdpFile(nt));
+    OtherWritesMidRun f;
+    f.name = p;
+    f.setActive(true);
+    ASSERT_EQ(f.Nt(), nt);
+    // The section drew every trace, so the read-ahead holds them as they were.
+    for (int i = 0; i < nt; ++i)
+        ASSERT_NE(f.Tt(i).hdr, nullptr);
+    otherProgramSetsFfid(p, nt, ts, [](int i) { return 7000 + i; });
+    const auto m = exprs({{"CDP", "H(9,4)+1"}});
+    EXPECT_EQ(run(&f, m, 0), "");
+    QByteArray now = readAll(QString::fromStdString(p));
+    for (int i = 0; i < nt; ++i) {
+        // The expression saw the FFID written before the run; what was
+        // written during it stays.
+        EXPECT_EQ(hdr4(now, i, 21, ts), 7001 + i) << i;
+        EXPECT_EQ(hdr4(now, i, 9, ts), i < 255 ? 9000 + i : 7000 + i) << i;
+        EXPECT_EQ(hdr4(now, i, 17, ts), 7 + i) << i;
+    }
+    otherProgramSetsFfid(p, nt, ts, [](int i) { return 8000 + i; });
+    EXPECT_EQ(run(&f, m, 1), "Undone");
+    now = readAll(QString::fromStdString(p));
+    for (int i = 0; i < nt; ++i) {
+        EXPECT_EQ(hdr4(now, i, 21, ts), 100 + i) << i;
+        EXPECT_EQ(hdr4(now, i, 9, ts), 8000 + i) << i;
+        EXPECT_EQ(hdr4(now, i, 17, ts), 7 + i) << i;
+    }
+}
+
+// Removed, replaced or cut by another program: the rewrite writes nothing
+// and says why; so does an undo of a file replaced after its rewrite.
+TEST_F(Rewrite, AFileAnotherProgramRemovedReplacedOrCutIsNotRewritten)
+{
+    const QByteArray orig = spCdpFile(6);
+    const auto m = exprs({{"CDP", "N*2"}});
+    for (const char* how : {"removed", "replaced", "cut"}) {
+        SCOPED_TRACE(how);
+        const std::string p = write(orig);
+        auto f = open(p);
+        ASSERT_EQ(f->Nt(), 6);
+        const int old = ::open(p.c_str(), O_RDONLY);
+        ASSERT_GE(old, 0);
+        const QString path = QString::fromStdString(p);
+        QByteArray other = orig;
+        other[3600 + 240] = 'x';
+        if (std::string(how) == "removed") {
+            ASSERT_EQ(::unlink(p.c_str()), 0);
+        } else if (std::string(how) == "replaced") {
+            const std::string tmp = write(other, "new.tmp");
+            ASSERT_EQ(::rename(tmp.c_str(), p.c_str()), 0);
+        } else {
+            ASSERT_EQ(::truncate(p.c_str(), 3600 + 3 * 260), 0);
+        }
+        EXPECT_EQ(run(f.get(), m, 0), jobutil::changedFileText());
+        EXPECT_FALSE(QFileInfo::exists(undo));
+        // The file the rewrite had open holds what it held, and so does the
+        // one now at the path.
+        const QByteArray cut = orig.left(3600 + 3 * 260);
+        QByteArray was(orig.size(), 0);
+        was.resize(qsizetype(::pread(old, was.data(), size_t(was.size()), 0)));
+        ::close(old);
+        const QString h = QString::fromLatin1(how);
+        EXPECT_TRUE(was == (h == "cut" ? cut : orig));
+        const QByteArray atPath = h == "removed" ? QByteArray() : h == "replaced" ? other : cut;
+        EXPECT_EQ(QFileInfo::exists(path), h != "removed");
+        EXPECT_TRUE(readAll(path) == atPath);
+    }
+
+    // Rewritten, then replaced: the undo writes into neither file.
+    const std::string p = write(orig);
+    auto f = open(p);
+    ASSERT_EQ(run(f.get(), m, 0), "");
+    const QByteArray rewritten = readAll(QString::fromStdString(p));
+    ASSERT_FALSE(rewritten == orig);
+    const std::string tmp = write(orig, "new.tmp");
+    const int old = ::open(p.c_str(), O_RDONLY);
+    ASSERT_EQ(::rename(tmp.c_str(), p.c_str()), 0);
+    EXPECT_EQ(run(f.get(), m, 1), jobutil::changedFileText());
+    EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
+    QByteArray was(orig.size(), 0);
+    EXPECT_EQ(::pread(old, was.data(), size_t(was.size()), 0), was.size());
+    ::close(old);
+    EXPECT_TRUE(was == rewritten);
 }
 
 } // namespace

@@ -978,10 +978,12 @@ TEST_F(Scenario, TruncatedAndGarbageFiles)
         EXPECT_EQ(win->sfile()->Nt(), 5) << "the open file stays";
     }
 
-    // A listed file that shrinks before it is opened: a summary of no traces.
+    // A listed file that shrinks before it is opened: a summary of no traces,
+    // and the words Open File has for a file that is no seismic file.
     QFile::resize(path("gone.sgy"), 3600);
     QFile::resize(copyOf("gone.sgy"), 3600);
-    clickEntry("gone.sgy");
+    EXPECT_EQ(withAnswers({}, [&] { clickEntry("gone.sgy"); }),
+              QStringList({"Error|Unknown format for seismic file: " + path("gone.sgy") + "|1 Discard"}));
     ASSERT_NE(win->sfile(), nullptr);
     EXPECT_EQ(win->sfile()->Nt(), 0);
     EXPECT_TRUE(summaryLines().contains("# Traces            : 0")) << form.InfoTxt->toPlainText().toStdString();

@@ -65,7 +65,8 @@ inline void recordMessage(QtMsgType type, const QMessageLogContext& ctx, const Q
 
 // Answers the modal dialogs the window opens while an action runs: file
 // dialogs take the queued paths in order ("" or none left: cancel); message
-// boxes are recorded as "title|text|buttons" and dismissed (an overwrite
+// boxes are recorded as "title|text|buttons" (then "|" and their second
+// text when they have one) and dismissed (an overwrite
 // question is answered Yes without being recorded). The title of every file
 // dialog is recorded too.
 class ModalAnswers {
@@ -104,7 +105,8 @@ private:
             }
             if (first)
                 boxes.append(mb->windowTitle() + "|" + mb->text() + "|" + QString::number(mb->buttons().size()) +
-                             (mb->button(QMessageBox::Discard) ? " Discard" : ""));
+                             (mb->button(QMessageBox::Discard) ? " Discard" : "") +
+                             (mb->informativeText().isEmpty() ? QString() : "|" + mb->informativeText()));
             if (QAbstractButton* b = mb->button(QMessageBox::Discard))
                 b->click();
             else
@@ -418,6 +420,47 @@ protected:
 
     // Opens a file through File > Open File; returns the boxes shown.
     QStringList openThroughMenu(const QString& path) { return trigger("actionOpen_File", {path}); }
+
+    // Clicks the row of the directory list named name (the listing of the
+    // data directory as it was made); returns the boxes shown.
+    QStringList openRow(const QString& name)
+    {
+        int row = -1;
+        for (int r = 0; r < form.dirGrid->RowCount() && row < 0; ++r)
+            if (form.dirGrid->Cell(r, 0) == name) row = r;
+        EXPECT_GE(row, 0) << name.toStdString() << " is not listed";
+        if (row < 0) return {"not listed"};
+        return withAnswers({}, [&] { dlgtest::clickRow(form.dirGrid, row); });
+    }
+
+    // Types text into the value cell of a row of the binary-header grid as a
+    // user does: the cell's editor opens, takes the text and is closed with
+    // Enter.
+    void editBinCell(int row, const QString& text)
+    {
+        MyStringTable& grid = *form.binHdrGrid;
+        child<QTabWidget>("tabFhdr")->setCurrentIndex(1);
+        const QModelIndex idx = grid.QTableView::model()->index(row, 0);
+        ASSERT_TRUE(grid.QTableView::model()->flags(idx) & Qt::ItemIsEditable);
+        grid.setCurrentIndex(idx);
+        grid.edit(idx);
+        QCoreApplication::processEvents();
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_NE(editor, nullptr);
+        editor->selectAll();
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(grid.Cell(row, 0), text);
+    }
+
+    // The row of the binary-header grid of a byte range ("1-4"), -1 for none.
+    int binRow(const QString& bytes)
+    {
+        for (int r = 0; r < form.binHdrGrid->RowCount(); ++r)
+            if (form.binHdrGrid->Cell(r, 2) == bytes) return r;
+        return -1;
+    }
 
     QTemporaryDir tmp;
     QByteArray savedHome;

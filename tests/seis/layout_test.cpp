@@ -446,8 +446,8 @@ TEST_F(LayoutTest, Code6OfOneByteASampleReadsSignedBytes)
     EXPECT_EQ(f->Rs(2)[74], float(2 + 74 / 64.0));
 }
 
-// Opening with the layout recognition gave takes it as it is, and refuses
-// it for a file changed since or of another kind.
+// Opening with the layout recognition gave takes it as it is, refuses it
+// for a file of another kind, and decides it again for a file changed since.
 TEST_F(LayoutTest, OpeningTakesTheLayoutItIsGiven)
 {
     fx::Sgy s;
@@ -467,12 +467,24 @@ TEST_F(LayoutTest, OpeningTakesTheLayoutItIsGiven)
     SuFile su;
     su.Open(path, l);
     EXPECT_FALSE(su.Active());
-    // The binary header changed: the file opens with no traces.
+    // The binary header changed: the file opens as it is now.
     QByteArray changed = bytes;
     fx::put2(changed.data() + 3200, 17, 2000, 1);
     write(changed, "given.sgy");
     g.Open(path, l);
     EXPECT_TRUE(g.Active());
+    EXPECT_EQ(g.Nt(), 3);
+    EXPECT_EQ(g.Si(), 0.002);
+    EXPECT_EQ(g.Rh(2, "SEQWL"), 3.0);
+    // So does a file grown by a trace, and one no longer SEG-Y stays closed.
+    fx::Sgy four = s;
+    four.nt = 4;
+    write(fx::build(four), "given.sgy");
+    g.Open(path, l);
+    EXPECT_EQ(g.Nt(), 4);
+    write(bytes.left(3000), "given.sgy");
+    g.Open(path, l);
+    EXPECT_FALSE(g.Active());
     EXPECT_EQ(g.Nt(), 0);
 }
 

@@ -366,6 +366,8 @@ public:
     }
 };
 
+// The file is recognised again as it is then; one that is no SEG-Y file any
+// more stays closed.
 TEST_F(SgyFileTest, FileChangedSinceRecognitionOpensWithNoTraces)
 {
     for (int mode : {1, 2, 3}) {
@@ -375,7 +377,15 @@ TEST_F(SgyFileTest, FileChangedSinceRecognitionOpensWithNoTraces)
         f.mode = mode;
         f.name = write(fx::build(s));
         f.setActive(true);
-        EXPECT_TRUE(f.Active());
+        const SeisLayout now = segy_layout(f.name.c_str());
+        if (now.kind == SeisSegy) {
+            // Still SEG-Y as it is now (whether an interval of 0 is, is
+            // recognition's to say): read so.
+            EXPECT_TRUE(f.Active());
+            EXPECT_EQ(f.Nt(), now.nt);
+            continue;
+        }
+        EXPECT_FALSE(f.Active());
         EXPECT_EQ(f.Nt(), 0);
         EXPECT_EQ(f.Tt(0).hdr, nullptr);
         EXPECT_EQ(f.cache.nKeys, 0);
