@@ -428,6 +428,7 @@ bool DataStorage::Init(int nKeys, int recSize, int nSlots)
     hdrLen = 0;
     ns = 0;
     next = 0;
+    lastPut = -1;
     for (int s = 0; s < nSlots; ++s) {
         keyOfSlot[s] = -1;
         tags[s] = 0;
@@ -449,6 +450,10 @@ int DataStorage::slotOf(int key) const
 {
     if (slotOfKey)
         return slotOfKey[key] - 1;
+    // A trace just filled is looked up again at once by the reader that
+    // filled it: that costs no probe of the index.
+    if (lastPut >= 0 && lastPut < nSlots && keyOfSlot[lastPut] == key)
+        return lastPut;
     const int h = findPair(key);
     return h < 0 ? -1 : pairs[2 * h + 1];
 }
@@ -499,6 +504,11 @@ void DataStorage::indexRemove(int key)
 char* DataStorage::getObject(int key, int* tag)
 {
     std::lock_guard<std::recursive_mutex> lock(guard);
+    return getLocked(key, tag);
+}
+
+char* DataStorage::getLocked(int key, int* tag)
+{
     if (tag)
         *tag = 0;
     if (key < 0 || key >= nKeys || nSlots <= 0)
@@ -514,6 +524,11 @@ char* DataStorage::getObject(int key, int* tag)
 char* DataStorage::putObject(int key, int* tag)
 {
     std::lock_guard<std::recursive_mutex> lock(guard);
+    return putLocked(key, tag);
+}
+
+char* DataStorage::putLocked(int key, int* tag)
+{
     if (key < 0 || key >= nKeys || nSlots <= 0)
         return nullptr;
     int s = slotOf(key);
@@ -526,8 +541,18 @@ char* DataStorage::putObject(int key, int* tag)
         indexAdd(key, s);
         next = (next + 1) % nSlots;
     }
+    lastPut = s;
     tags[s] = tag ? *tag : 0;
     return data + (size_t)s * (size_t)recSize;
+}
+
+void DataStorage::setTag(const char* rec, int tag)
+{
+    if (!rec || !data || recSize <= 0 || rec < data)
+        return;
+    const size_t s = size_t(rec - data) / size_t(recSize);
+    if (s < size_t(nSlots))
+        tags[s] = tag;
 }
 
 void DataStorage::Reset()
@@ -554,6 +579,7 @@ void DataStorage::Clear()
     hdrLen = 0;
     ns = 0;
     next = 0;
+    lastPut = -1;
 }
 
 bool DataStorage::Assign(const DataStorage& other)
@@ -760,7 +786,7 @@ char* SeisFile::recordFor(long long i, int* tag)
         return nullptr;
     const int key = int(i);
     const bool owner = QThread::currentThread() == thread();
-    char* rec = cache.getObject(key, tag);
+    char* rec = cache.getLocked(key, tag);
     if (rec) {
         if (owner)
             return rec;
@@ -771,7 +797,7 @@ char* SeisFile::recordFor(long long i, int* tag)
     }
     if (owner) {
         ReadTrace(i);
-        rec = cache.getObject(key, tag);
+        rec = cache.getLocked(key, tag);
     } else {
         // Only the owning thread fills the cache, so that no view it hands
         // out is overwritten behind its back.

@@ -81,7 +81,8 @@ public:
 //
 // Every operation takes `guard` (recursive), so the cache may be used from
 // several threads; a caller that must keep a look-up and a fill together
-// (SeisFile) holds `guard` around both. A record pointer stays valid until
+// (SeisFile) holds `guard` around both, and may then use the forms that
+// expect it held (getLocked, putLocked, setTag). A record pointer stays valid until
 // its slot is reused, or until Init, Clear or the destructor; Reset forgets
 // the keys but leaves the record bytes as they are.
 class DataStorage {
@@ -116,6 +117,13 @@ public:
     // in FIFO order. The slot's tag becomes *tag (0 for null). Null for a
     // key outside 0..nKeys-1 or a cache without slots.
     char* putObject(int key, int* tag = nullptr);
+    // The same for a caller that holds guard already (a look-up and a fill
+    // kept together): the reads of every trace then take the lock once.
+    char* getLocked(int key, int* tag = nullptr);
+    char* putLocked(int key, int* tag = nullptr);
+    // Sets the tag of a record that putLocked handed out (guard held), so
+    // that a fill need not look its key up twice.
+    void setTag(const char* rec, int tag);
     // Forgets every key, keeps the memory (and the record bytes) and `next`;
     // its cost grows with the slots, not with the keys.
     void Reset();
@@ -154,6 +162,7 @@ private:
     void indexRemove(int key);
     int* pairs = nullptr;
     unsigned pairMask = 0;
+    int lastPut = -1;  // the slot putObject gave last, -1 none
     size_t mapped = 0;  // bytes of the mapping that holds data
 };
 

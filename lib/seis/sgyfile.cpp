@@ -372,12 +372,12 @@ void SgyFile::ReadTrace(long long i)
     if (fd < 0 || i < 0 || i >= nt)
         return;
     std::lock_guard<std::recursive_mutex> lock(cache.guard);
-    char* rec = cache.putObject(int(i), nullptr);
+    char* rec = cache.putLocked(int(i), nullptr);
     if (!rec)
         return;
     int tag = 0;
     LoadTrace(i, rec, &tag);
-    cache.putObject(int(i), &tag);
+    cache.setTag(rec, tag);
 }
 
 float* SgyFile::readSamples(long long i, unsigned char* hdrOut)

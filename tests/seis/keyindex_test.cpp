@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 #include <random>
 #include <vector>
 
@@ -75,7 +76,16 @@ TEST(KeyIndex, ManyKeysAnswerAsTheFifoCache)
             const int r = int(rng() % 1000);
             if (r < 550) {
                 int tag = int(rng() % 100);
-                char* rec = d.putObject(k, &tag);
+                char* rec;
+                if (r % 2) {
+                    rec = d.putObject(k, &tag);
+                } else {
+                    // A fill as the file classes make it: the slot first,
+                    // its tag once the trace is read.
+                    std::lock_guard<std::recursive_mutex> lock(d.guard);
+                    rec = d.putLocked(k, nullptr);
+                    d.setTag(rec, tag);
+                }
                 ASSERT_NE(rec, nullptr);
                 ASSERT_EQ(int((rec - d.data) / d.recSize), m.put(k, tag)) << op;
             } else if (r < 998) {
@@ -94,6 +104,11 @@ TEST(KeyIndex, ManyKeysAnswerAsTheFifoCache)
             EXPECT_EQ(d.keyOfSlot[s], m.keyOf[size_t(s)]);
         EXPECT_EQ(d.putObject(c.nKeys, nullptr), nullptr);
         EXPECT_EQ(d.getObject(-1), nullptr);
+        // Sized again, the cache knows no key it held, not even the last.
+        const int last = c.keySpan - 1;
+        ASSERT_NE(d.putObject(last, nullptr), nullptr);
+        ASSERT_TRUE(d.Init(c.nKeys, 3, 8, 2));
+        EXPECT_EQ(d.getObject(last), nullptr);
     }
 }
 
