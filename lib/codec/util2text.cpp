@@ -371,16 +371,15 @@ bool placeTraces(SeisLayout& l, long long size, int bps)
 // is bin: the first byte order whose interval, samples and format make
 // sense and whose traces fit the counts wins (little-endian is tried first).
 // A binary header that gives no interval (Save As of an SU file without one
-// writes such files) still makes the file SEG-Y, but a byte order that gives
-// one is preferred; the interval is then the first trace header's.
+// writes such files) still makes the file SEG-Y; the interval is then the
+// first trace header's.
 SeisLayout segyLayoutOf(int fd, long long size, const unsigned char* bin)
 {
     if (size <= 3840) return SeisLayout();
-    // The byte orders with an interval, then those without one.
-    for (int t = 0; t < 4; ++t) {
-        const int fl = t % 2;
+    for (int fl = 0; fl <= 1; ++fl) {
+        // Zero in one byte order is zero in the other, so no order is
+        // preferred for giving an interval.
         const int si = ui2(bin, 17, fl);
-        if ((si == 0) != (t >= 2)) continue;
         const int revision = bin[300];
         long long ns = ui2(bin, 21, fl);
         // Revision 2 has room for counts beyond 16 bits; one above 0
