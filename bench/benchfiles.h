@@ -17,6 +17,15 @@
 
 namespace vemlorbench {
 
+// The folder of the running program, where the benchmark files are kept.
+inline std::string exeDir()
+{
+    char buf[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    std::string p = n > 0 ? std::string(buf, size_t(n)) : std::string("./x");
+    return p.substr(0, p.rfind('/'));
+}
+
 const int kFileNs = 1000;
 const int kFileTraceSize = 240 + 4 * kFileNs;
 

@@ -55,13 +55,7 @@ const int kTraceSize = vemlorbench::kFileTraceSize;
 const long long kBigTraces = 250000;
 const int kRandomReads = 20000;
 
-std::string exeDir()
-{
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string p = n > 0 ? std::string(buf, size_t(n)) : std::string("./x");
-    return p.substr(0, p.rfind('/'));
-}
+using vemlorbench::exeDir;
 
 std::string ensureFile(const std::string& name, long long nt)
 {

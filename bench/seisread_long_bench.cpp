@@ -16,6 +16,7 @@
 // pages, are printed by the check.
 //
 // Registered here and run by bench_seisread's main with its other cases.
+#include "benchfiles.h"
 #include "gfx.h"
 #include "gfxobjseissect.h"
 #include "gfxsrcfile.h"
@@ -42,13 +43,7 @@ const int kNt = 1000;
 const int kTraceSize = 240 + 4 * kNs;
 const int kW = 1000, kH = 700;
 
-std::string exeDir()
-{
-    char buf[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string p = n > 0 ? std::string(buf, size_t(n)) : std::string("./x");
-    return p.substr(0, p.rfind('/'));
-}
+using vemlorbench::exeDir;
 
 // The file, written once and kept for later runs; "" when it cannot be.
 const std::string& longFile()

@@ -551,15 +551,7 @@ TEST_F(HdrChange, AFolderRowClosesTheFileAndNothingActsOnIt)
     ASSERT_TRUE(form.btnUpdTrh->isEnabled());
     ASSERT_EQ(form.trcLabel->text(), "Trace# 4");
 
-    const int folder = [&] {
-        for (int r = 0; r < form.dirGrid->RowCount(); ++r)
-            if (form.dirGrid->Cell(r, 0) == "sub") return r;
-        return -1;
-    }();
-    ASSERT_GE(folder, 0);
-    QTest::mouseClick(form.dirGrid->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      form.dirGrid->visualRect(form.dirGrid->QTableView::model()->index(folder, 0)).center());
-    waitIdle();
+    ASSERT_TRUE(openRow("sub").isEmpty());
     EXPECT_EQ(w->windowTitle(), "Dir: " + data);
     EXPECT_EQ(w->sfile(), nullptr);
     EXPECT_FALSE(QFile::exists(probe.undoFile()));
