@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -51,7 +53,47 @@ QVector<KeyField> keyFields(const QStringList& keys, const TrHdrDefList& defs, i
     return out;
 }
 
-const int kBatch = 256;
+// The spans of the stored fields among kf: all a pass writes of a header.
+std::vector<HdrSpan> fieldSpans(const QVector<KeyField>& kf)
+{
+    std::vector<HdrSpan> out;
+    for (const KeyField& f : kf)
+        if (f.fmt)
+            out.push_back(HdrSpan{f.pos, f.fmt % 10});
+    return out;
+}
+
+// The writes of a pass go in batches: before each batch, and after the last
+// write, the path is checked to still name the open file, so that no more
+// than one batch goes into a file another program put another in place of.
+// A batch is kBatch headers, or kBatchTime of writing on a slow disk.
+class Batches {
+public:
+    // Whether the write about to be made begins a batch.
+    bool begins()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (count == 0 || count == kBatch || now - start >= kBatchTime) {
+            count = 1;
+            start = now;
+            return true;
+        }
+        ++count;
+        return false;
+    }
+    static const int kBatch = 256;
+
+private:
+    static constexpr std::chrono::milliseconds kBatchTime{5};
+    int count = 0;
+    std::chrono::steady_clock::time_point start;
+};
+
+// "what", with the system's reason when it gave one.
+QString withReason(const QString& what, int err)
+{
+    return err ? what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)) : what;
+}
 
 } // namespace
 
@@ -62,6 +104,7 @@ QString ChangeThExprWorker::update()
     const QStringList keys = exprs.keys();
     const int k = int(keys.size());
     const QVector<KeyField> kf = keyFields(keys, defs, hdrLen);
+    const std::vector<HdrSpan> spans = fieldSpans(kf);
     const QByteArray upath = QFile::encodeName(undoPath);
     // Another program removed, replaced or cut the file: nothing is begun
     // that could not be written.
@@ -75,55 +118,30 @@ QString ChangeThExprWorker::update()
     if (ufd < 0)
         return QStringLiteral("Cannot create undo file: ") + undoPath;
 
-    // Traces are rewritten in batches: the old values of a batch reach the
-    // undo file before any of its headers is written. Each header is read
-    // again right before it is written, and only the fields are set in it:
-    // what another program wrote meanwhile outside them stays.
-    std::vector<double> rec(size_t(k) * kBatch);
-    std::vector<double> val(size_t(k) * kBatch);
-    std::vector<unsigned char> h(static_cast<size_t>(hdrLen));
-    long long base = 0;
-    int cnt = 0;
+    // Each header is read once, right before it is written: that read gives
+    // the expressions their values, the undo file its record and the write
+    // its bytes, of which only the fields' go back. The record reaches the
+    // undo file before the header is written.
+    std::vector<double> rec(size_t(std::max(k, 1)));
+    Batches batches;
     QString err;
-    auto flushBatch = [&]() {
-        if (cnt > 0 && k > 0 && !fdio::writeAll(ufd, rec.data(), sizeof(double) * size_t(k) * size_t(cnt))) {
-            err = QStringLiteral("Cannot write undo file: ") + undoPath;
-            return false;
-        }
-        for (int t = 0; t < cnt; ++t) {
-            Raw now(f, base + t, true);
-            bool ok = now.ok(hdrLen);
-            for (int j = 0; ok && j < k; ++j)
-                if (kf[j].fmt)
-                    sFmt(kf[j].fmt, now.p, kf[j].pos, val[size_t(t) * size_t(k) + size_t(j)], swap);
-            if (!ok || f->WriteRawTrace(now.p, base + t, true) < 0) {
-                err = QStringLiteral("Update error at trace %1").arg(base + t + 1);
-                // The undo then leaves the traces from this one on alone.
-                if (::ftruncate(ufd, off_t(8LL * k * (base + t))) != 0)
-                    err = QStringLiteral("Cannot write undo file: ") + undoPath;
-                return false;
-            }
-        }
-        base += cnt;
-        cnt = 0;
-        return true;
-    };
-
-    for (long long i = 0; i < n; ++i) {
+    long long i = 0;
+    for (; i < n; ++i) {
         if (stopRequested())
             break;
+        if (batches.begins() && i > 0 && f->Replaced()) {
+            err = changedFileText();
+            break;
+        }
         Raw raw(f, i, true);
         if (!raw.ok(hdrLen)) {
             err = QStringLiteral("Update error at trace %1").arg(i + 1);
             break;
         }
-        std::memcpy(h.data(), raw.p, size_t(hdrLen));
-        double* r = rec.data() + size_t(cnt) * size_t(k);
-        double* nv = val.data() + size_t(cnt) * size_t(k);
         int j = 0;
         for (auto it = exprs.begin(); it != exprs.end(); ++it, ++j) {
             SeisTrExpr& e = it.value();
-            e.setHdr(h.data(), hdrLen, swap, i + 1, n);
+            e.setHdr(raw.p, hdrLen, swap, i + 1, n);
             const double v = e.Evaluate();
             // A failed evaluation stays failed: every later trace would get 0.
             if (e.Error()) {
@@ -139,24 +157,34 @@ QString ChangeThExprWorker::update()
                 break;
             }
             if (kf[j].fmt) {
-                e.oldValue = iFmt(kf[j].fmt, h.data(), kf[j].pos, swap);
-                sFmt(kf[j].fmt, h.data(), kf[j].pos, v, swap);
+                e.oldValue = iFmt(kf[j].fmt, raw.p, kf[j].pos, swap);
+                sFmt(kf[j].fmt, raw.p, kf[j].pos, v, swap);
             } else {
                 e.oldValue = 0.0;
             }
-            r[j] = e.oldValue;
-            nv[j] = v;
+            rec[size_t(j)] = e.oldValue;
         }
         if (!err.isEmpty())
             break;
-        if (++cnt == kBatch && !flushBatch())
+        if (k > 0 && !fdio::writeAll(ufd, rec.data(), sizeof(double) * size_t(k))) {
+            err = QStringLiteral("Cannot write undo file: ") + undoPath;
             break;
+        }
+        if (f->WriteHdrFields(raw.p, i, spans, false) < 0) {
+            err = withReason(QStringLiteral("Update error at trace %1").arg(i + 1), f->WriteErrno());
+            break;
+        }
         progress(i, n, QStringLiteral("Updating..."));
     }
-    if (err.isEmpty() && !stopRequested())
-        flushBatch();
+    // The undo then leaves the traces from i on alone: a record written for
+    // a header that was not (or a part of one) goes.
+    if (!err.isEmpty() && ::ftruncate(ufd, off_t(8LL * k * i)) != 0)
+        err = QStringLiteral("Cannot write undo file: ") + undoPath;
     if (::close(ufd) != 0 && err.isEmpty())
         err = QStringLiteral("Cannot write undo file: ") + undoPath;
+    // The last batch went into the file the path names, or is told of.
+    if (err.isEmpty() && i > 0 && f->Replaced())
+        err = changedFileText();
 
     if (stopRequested() && err.isEmpty())
         return undo();
@@ -176,6 +204,7 @@ QString ChangeThExprWorker::undo()
     const QStringList keys = exprs.keys();
     const int k = int(keys.size());
     const QVector<KeyField> kf = keyFields(keys, defs, hdrLen);
+    const std::vector<HdrSpan> spans = fieldSpans(kf);
     const QByteArray upath = QFile::encodeName(undoPath);
     const int ufd = ::open(upath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (ufd < 0 || k < 1) {
@@ -188,14 +217,20 @@ QString ChangeThExprWorker::undo()
     const long long recLen = 8LL * k;
     const long long m = size / recLen;
     const long long n = f->Nt();
-    std::vector<double> rec(size_t(k) * kBatch);
-    bool ok = true;
-    for (long long r0 = 0; r0 < m;) {
-        const long long want = std::min<long long>(kBatch, m - r0);
+    std::vector<double> rec(size_t(k) * Batches::kBatch);
+    Batches batches;
+    bool ok = true, replaced = false;
+    long long r = 0;
+    while (r < m && !replaced) {
+        const long long want = std::min<long long>(Batches::kBatch, m - r);
         const size_t got = fdio::readAll(ufd, rec.data(), size_t(want * recLen)) / size_t(recLen);
-        for (size_t t = 0; t < got; ++t) {
-            const long long r = r0 + (long long)t;
+        for (size_t t = 0; t < got; ++t, ++r) {
             progress(r, m, QStringLiteral("Undoing..."));
+            // Nothing goes into a file that is no longer the one opened.
+            if (batches.begins() && f->Replaced()) {
+                replaced = true;
+                break;
+            }
             Raw raw(f, r, true);
             if (r >= n || !raw.ok(hdrLen)) {
                 ok = false;
@@ -204,14 +239,15 @@ QString ChangeThExprWorker::undo()
             for (int j = 0; j < k; ++j)
                 if (kf[j].fmt)
                     sFmt(kf[j].fmt, raw.p, kf[j].pos, rec[t * size_t(k) + size_t(j)], swap);
-            if (f->WriteRawTrace(raw.p, r, true) < 0)
+            if (f->WriteHdrFields(raw.p, r, spans, false) < 0)
                 ok = false;
         }
         if ((long long)got < want)
             break;
-        r0 += want;
     }
     ::close(ufd);
+    if (replaced || (r > 0 && f->Replaced()))
+        return changedFileText();
     // What could not be restored stays recorded for another try.
     if (!ok)
         return f->Changed() ? changedFileText() : QStringLiteral("Undo error");

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -117,6 +118,11 @@ void BinHed::setVal(int i, int v)
 }
 
 int BinHed::code(int i) const { return validField(i) ? kBinFields[i].code : 0; }
+
+HdrSpan BinHed::span(int i) const
+{
+    return validField(i) ? HdrSpan{kBinFields[i].pos, kBinFields[i].code % 10} : HdrSpan{0, 0};
+}
 
 QString BinHed::bstr(int i) const
 {
@@ -648,6 +654,9 @@ bool storeValue(const TrHdrDef& d, unsigned char* hdr, double v, int swap)
     return true;
 }
 
+// The bytes field d occupies in a header.
+HdrSpan fieldSpan(const TrHdrDef& d) { return HdrSpan{d.pos, d.fmt % 10}; }
+
 } // namespace
 
 SeisFile::SeisFile(QObject* parent)
@@ -732,7 +741,14 @@ int SeisFile::PeekRawTrace(unsigned char*& buf, long long i, bool hdrOnly) { ret
 
 int SeisFile::WriteRawTrace(unsigned char*, long long, bool) { return 0; }
 
+int SeisFile::WriteHdrFields(const unsigned char* hdr, long long i, const std::vector<HdrSpan>&, bool)
+{
+    return WriteRawTrace(const_cast<unsigned char*>(hdr), i, true) >= 0 ? 0 : -1;
+}
+
 bool SeisFile::Changed() { return false; }
+bool SeisFile::Replaced() { return false; }
+int SeisFile::WriteErrno() { return 0; }
 
 bool SeisFile::ReadTxtHed()
 {
@@ -955,15 +971,15 @@ bool SeisFile::Wh(long long i, int idx, double v)
 {
     if (!hdrDefs || idx < 0 || idx >= hdrDefs->list.size())
         return false;
-    const int fmt = hdrDefs->list.at(idx).fmt;
-    const int pos = hdrDefs->list.at(idx).pos;
-    if (fmt == 0 || !validCode(fmt) || !TrHdrDef::fieldInHeader(pos, fmt, hdrLen) || !fmtHolds(fmt, v, true))
+    const TrHdrDef& d = hdrDefs->list.at(idx);
+    if (!storedField(d, hdrLen) || !fmtHolds(d.fmt, v, true))
         return false;
+    const std::vector<HdrSpan> spans{fieldSpan(d)};
     RawBuf buf;
-    if (ReadRawTrace(buf.p, i, true) < 1)
+    if (ReadRawTrace(buf.p, i, true) < hdrLen)
         return false;
-    sFmt(fmt, buf.p, pos, v, swap);
-    return WriteRawTrace(buf.p, i, true) >= 0;
+    sFmt(d.fmt, buf.p, d.pos, v, swap);
+    return WriteHdrFields(buf.p, i, spans) >= 0;
 }
 
 bool SeisFile::Wh(long long i, QString name, double v)
@@ -977,20 +993,24 @@ bool SeisFile::Wvlist(long long i, QMap<QString, double>* values)
     if (!hdrDefs)
         return false;
     RawBuf buf;
-    if (ReadRawTrace(buf.p, i, true) < 1)
+    if (ReadRawTrace(buf.p, i, true) < hdrLen)
         return false;
+    std::vector<HdrSpan> spans;
     if (values) {
         for (auto it = values->constBegin(); it != values->constEnd(); ++it) {
             const int idx = ThIdx(it.key());
             if (idx < 0 || idx >= hdrDefs->list.size())
                 continue;
             const TrHdrDef& d = hdrDefs->list.at(idx);
+            if (!storedField(d, hdrLen))
+                continue;
             // One value the field cannot hold: the header is not written.
-            if (storedField(d, hdrLen) && !storeValue(d, buf.p, it.value(), swap))
+            if (!storeValue(d, buf.p, it.value(), swap))
                 return false;
+            spans.push_back(fieldSpan(d));
         }
     }
-    return WriteRawTrace(buf.p, i, true) >= 0;
+    return WriteHdrFields(buf.p, i, spans) >= 0;
 }
 
 bool SeisFile::Welist(long long i, QMap<QString, SeisTrExpr>* exprs)
@@ -998,14 +1018,18 @@ bool SeisFile::Welist(long long i, QMap<QString, SeisTrExpr>* exprs)
     if (!hdrDefs)
         return false;
     RawBuf buf;
-    if (ReadRawTrace(buf.p, i, true) < 1)
+    if (ReadRawTrace(buf.p, i, true) < hdrLen)
         return false;
+    std::vector<HdrSpan> spans;
     if (exprs) {
         for (auto it = exprs->begin(); it != exprs->end(); ++it) {
             const int idx = ThIdx(it.key());
             SeisTrExpr& e = it.value();
             e.setHdr(buf.p, hdrLen, swap, i + 1, Nt());
             const double v = e.Evaluate();
+            // A value that could not be computed is not a value to store.
+            if (e.Error() || !std::isfinite(v))
+                return false;
             if (idx < 0 || idx >= hdrDefs->list.size())
                 continue;
             const TrHdrDef& d = hdrDefs->list.at(idx);
@@ -1013,12 +1037,13 @@ bool SeisFile::Welist(long long i, QMap<QString, SeisTrExpr>* exprs)
                 e.oldValue = iFmt(d.fmt, buf.p, d.pos, swap);
                 if (!storeValue(d, buf.p, v, swap))
                     return false;
+                spans.push_back(fieldSpan(d));
             } else {
                 e.oldValue = 0.0;
             }
         }
     }
-    return WriteRawTrace(buf.p, i, true) >= 0;
+    return WriteHdrFields(buf.p, i, spans) >= 0;
 }
 
 char* SeisFile::MakeTrace(int& len, long long i, int outFlag, int outFmt, int, int)

@@ -15,10 +15,18 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 class TrHdrDef;
 class TrHdrDefList;
 class SeisTrExpr;
+
+// ---------------------------------------------------------------------------
+// A run of bytes of a stored header: 1-based position and length.
+struct HdrSpan {
+    int pos;
+    int len;
+};
 
 // ---------------------------------------------------------------------------
 // The 400-byte binary file header of a SEG-Y file, kept exactly as stored (in
@@ -53,6 +61,8 @@ public:
     bool update(const QVector<QString>& texts);
     // Value-format code of field i (0 outside 0..30).
     int code(int i) const;
+    // The bytes of field i within the image ({0, 0} outside 0..30).
+    HdrSpan span(int i) const;
 
     // A 400-byte image as read from a file, with its byte-order flag.
     void set(int flag, const unsigned char* image);
@@ -246,6 +256,15 @@ public:
     // Writes the stored bytes of trace i (only its header when hdrOnly): 0
     // or more on success, -1 otherwise. The cache is not touched.
     virtual int WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly);
+    // Writes only the spans of hdr (the header of trace i as ReadRawTrace
+    // gave it, then changed) into the file, so that whatever another
+    // program wrote into the other bytes since stays: 0 on success, -1
+    // otherwise. The file classes refuse a write past the file's end as it
+    // is now. checkPath false leaves out the check that the path still
+    // names the open file, for a caller that makes it (Replaced()) once per
+    // batch of writes. The base writes the whole header by WriteRawTrace.
+    virtual int WriteHdrFields(const unsigned char* hdr, long long i, const std::vector<HdrSpan>& spans,
+                               bool checkPath = true);
     // Whether another program changed the open file so that it must be
     // opened again before it is written: its path no longer names it (it
     // was removed, or another file put in its place), or it is shorter than
@@ -253,6 +272,13 @@ public:
     // their path no longer names and past its end; this tells the caller of
     // a refused write why. The base: false.
     virtual bool Changed();
+    // The path part of Changed(): the path no longer names the open file.
+    virtual bool Replaced();
+    // The system's reason (an errno value) why the last write was refused
+    // or failed, 0 when the system gave none (Changed() tells of the
+    // others). A file the system would not open for writing gives the
+    // reason of that refusal. The base: 0.
+    virtual int WriteErrno();
     virtual bool ReadTxtHed();
     virtual bool ReadBinHed();
     virtual bool UpdateTxtHed(QString text);
@@ -287,7 +313,9 @@ public:
     double Rh(long long i, QString name);
     // The writers store a value truncated toward zero in an integer field,
     // and refuse one that its field cannot hold (fmtHolds with the fraction
-    // dropped): false, and nothing written to the trace.
+    // dropped): false, and nothing written to the trace. Each reads the
+    // header from the file and writes back only the bytes of the fields it
+    // sets (WriteHdrFields).
     //
     // One value written into the file's trace header.
     bool Wh(long long i, int idx, double v);
@@ -296,7 +324,8 @@ public:
     bool Wvlist(long long i, QMap<QString, double>* values);
     // Values computed by expressions, in key order, each seeing the values
     // written before it; each expression's oldValue gets the field's value
-    // before the call.
+    // before the call. An expression that fails, or whose value is not
+    // finite, writes nothing: false.
     bool Welist(long long i, QMap<QString, SeisTrExpr>* exprs);
     // Trace i as a big-endian-or-little-endian (outFlag) SEG-Y trace with
     // IBM (outFmt 1) or IEEE (outFmt 5) samples, in a new array of len bytes

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -51,10 +52,16 @@ bool SgyFile::openDescriptor(const std::string& path)
     openPath = path;
     fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     readOnly = 0;
+    rwErrno = 0;
     if (fd < 0) {
+        // Kept to tell the user why nothing can be written (a read-only
+        // mount, an immutable file, no permission).
+        rwErrno = errno ? errno : EACCES;
         fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         readOnly = 1;
     }
+    lastErrno = rwErrno;
+    knownEnd = -1;
     return fd >= 0;
 }
 
@@ -286,15 +293,65 @@ bool SgyFile::Changed()
     return !atPath(fs) || (long long)fs.st_size < fileSize;
 }
 
-long long SgyFile::writeLocked(const void* buf, long long n, long long off)
+bool SgyFile::Replaced()
 {
+    QMutexLocker lock(&mutex);
+    struct stat fs;
+    return fd >= 0 && ::fstat(fd, &fs) == 0 && !atPath(fs);
+}
+
+int SgyFile::WriteErrno()
+{
+    QMutexLocker lock(&mutex);
+    return lastErrno;
+}
+
+namespace {
+// How long a whole read vouches for the file's size: the few microseconds
+// between a header's read and its write, with room for a slow machine.
+constexpr std::chrono::milliseconds kSeenFor(1);
+} // namespace
+
+void SgyFile::sawEnd(long long end)
+{
+    knownEnd = end;
+    knownAt = std::chrono::steady_clock::now();
+}
+
+bool SgyFile::mayWriteLocked(long long off, long long n, bool checkPath)
+{
+    lastErrno = 0;
+    if (fd < 0 || off < 0 || n < 0)
+        return false;
+    if (rwErrno) {
+        lastErrno = rwErrno;
+        return false;
+    }
     // Only into the file the user opened, never to where the file no longer
     // reaches: a write past the end would regrow a file another program cut,
-    // with a hole and old headers.
+    // with a hole and old headers. A read of these bytes an instant ago
+    // tells the size as well as fstat would now.
+    if (!checkPath && off + n <= knownEnd && std::chrono::steady_clock::now() - knownAt < kSeenFor)
+        return true;
     struct stat fs;
-    if (fd < 0 || off < 0 || n < 0 || ::fstat(fd, &fs) != 0 || !atPath(fs) || off + n > (long long)fs.st_size)
-        return 0;
+    if (::fstat(fd, &fs) != 0) {
+        lastErrno = errno;
+        return false;
+    }
+    return (!checkPath || atPath(fs)) && off + n <= (long long)fs.st_size;
+}
+
+long long SgyFile::writeLocked(const void* buf, long long n, long long off, bool checkPath)
+{
+    return mayWriteLocked(off, n, checkPath) ? putLocked(buf, n, off) : 0;
+}
+
+long long SgyFile::putLocked(const void* buf, long long n, long long off)
+{
+    errno = 0;
     const long long done = fdio::pwriteAll(fd, buf, n, off);
+    if (done < n)
+        lastErrno = errno ? errno : EIO;
     blocks.written(off, buf, done);
     return done;
 }
@@ -426,13 +483,54 @@ int SgyFile::rawTrace(unsigned char*& buf, long long i, bool hdrOnly, bool ahead
                 std::memcpy(buf, p, size_t(n));
                 return n;
             }
-            if (preadAll(fd, buf, n, layout.traceAt(i)) == n)
+            const long long at = layout.traceAt(i);
+            if (preadAll(fd, buf, n, at) == n) {
+                sawEnd(at + n);
+                // Bytes read fresh are as new as bytes written: the
+                // read-ahead takes them, so that what another program
+                // wrote shows in the next peek too.
+                blocks.written(at, buf, n);
                 return n;
+            }
         }
     }
     delete[] buf;
     buf = nullptr;
     return -1;
+}
+
+int SgyFile::WriteHdrFields(const unsigned char* hdr, long long i, const std::vector<HdrSpan>& spans,
+                            bool checkPath)
+{
+    if (!hdr || i < 0 || i >= nt)
+        return -1;
+    for (const HdrSpan& b : spans)
+        if (b.pos < 1 || b.len < 1 || b.pos - 1 > hdrLen - b.len)
+            return -1;
+    // Fields side by side go in one write.
+    std::vector<HdrSpan> runs(spans);
+    std::sort(runs.begin(), runs.end(), [](const HdrSpan& a, const HdrSpan& b) { return a.pos < b.pos; });
+    size_t m = 0;
+    for (const HdrSpan& b : runs) {
+        if (m > 0 && b.pos <= runs[m - 1].pos + runs[m - 1].len)
+            runs[m - 1].len = std::max(runs[m - 1].len, b.pos + b.len - runs[m - 1].pos);
+        else
+            runs[m++] = b;
+    }
+    runs.resize(m);
+    QMutexLocker lock(&mutex);
+    if (fd < 0)
+        return -1;
+    if (runs.empty())
+        return 0;
+    const long long at = layout.traceAt(i);
+    const long long first = at + runs.front().pos - 1, end = at + runs.back().pos - 1 + runs.back().len;
+    if (!mayWriteLocked(first, end - first, checkPath))
+        return -1;
+    for (const HdrSpan& b : runs)
+        if (putLocked(hdr + b.pos - 1, b.len, at + b.pos - 1) != b.len)
+            return -1;
+    return 0;
 }
 
 int SgyFile::WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly)
@@ -449,8 +547,11 @@ int SgyFile::WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly)
 bool SgyFile::UpdateTxtHed(QString text)
 {
     // SU and CST files have no text header: bytes 0-3199 are trace data.
-    if (fd < 0 || readOnly || !HasFileHeaders())
+    if (fd < 0 || readOnly || !HasFileHeaders()) {
+        QMutexLocker lock(&mutex);
+        lastErrno = HasFileHeaders() ? rwErrno : 0;
         return false;
+    }
     char image[3200];
     std::memset(image, ' ', sizeof image);
     const QByteArray bytes = text.toLocal8Bit();
@@ -500,10 +601,36 @@ bool SgyFile::UpdateBinHed(QVector<QString> texts)
         return true;
     if (!HasFileHeaders())
         return false;
-    if (!hed.update(texts))
+    // The fields the user changed are those whose text differs from what
+    // the grid showed; only they are written, into the header as the file
+    // holds it now: what another program wrote into the other bytes (the
+    // format code, the revision, unassigned bytes) stays.
+    BinHed want = hed;
+    if (!want.update(texts))
         return false;
     QMutexLocker lock(&mutex);
-    return fd >= 0 && writeLocked(hed.img, sizeof hed.img, 3200) == (long long)sizeof hed.img;
+    lastErrno = 0;
+    unsigned char now[sizeof hed.img];
+    // A refused update leaves the values in memory, as they were asked for.
+    if (fd < 0 || preadAll(fd, now, sizeof now, 3200) != (long long)sizeof now) {
+        hed = want;
+        return false;
+    }
+    sawEnd(3200 + (long long)sizeof now);
+    BinHed fresh = hed;
+    fresh.set(swap, now);
+    for (int f = 0; f < want.count(); ++f) {
+        const HdrSpan b = want.span(f);
+        if (std::memcmp(want.img + b.pos - 1, hed.img + b.pos - 1, size_t(b.len)) == 0)
+            continue;
+        std::memcpy(fresh.img + b.pos - 1, want.img + b.pos - 1, size_t(b.len));
+        if (writeLocked(fresh.img + b.pos - 1, b.len, 3200 + b.pos - 1) != b.len) {
+            hed = want;
+            return false;
+        }
+    }
+    hed = fresh;
+    return true;
 }
 
 // ===========================================================================

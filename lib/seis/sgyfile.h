@@ -9,6 +9,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <vector>
+
 // A SEG-Y file: 3200-byte text header (EBCDIC or ASCII), 400-byte binary
 // header, the extended text headers it counts, then traces of a 240-byte
 // header, the additional 240-byte headers of revision 2 and ns samples, all
@@ -35,7 +38,11 @@ public:
     // holds: after another program removed, replaced or cut the file, a
     // write that would land in the old file or past its end is refused.
     int WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly) override;
+    int WriteHdrFields(const unsigned char* hdr, long long i, const std::vector<HdrSpan>& spans,
+                       bool checkPath = true) override;
     bool Changed() override;
+    bool Replaced() override;
+    int WriteErrno() override;
     bool ReadTxtHed() override;
     bool ReadBinHed() override;
     bool UpdateTxtHed(QString text) override;
@@ -122,9 +129,16 @@ protected:
     const unsigned char* traceLocked(long long i, bool* got);
     // Writes n bytes at off under mutex (held by the caller) and hands what
     // was written to the read-ahead; the byte count written. Nothing is
-    // written when the path no longer names the open file or the bytes lie
-    // past its end.
-    long long writeLocked(const void* buf, long long n, long long off);
+    // written when the bytes lie past the file's end, or (checkPath) when
+    // the path no longer names the open file.
+    long long writeLocked(const void* buf, long long n, long long off, bool checkPath = true);
+    // Whether n bytes may be written at off (mutex held); sets lastErrno.
+    bool mayWriteLocked(long long off, long long n, bool checkPath);
+    // The write itself, once mayWriteLocked allowed it.
+    long long putLocked(const void* buf, long long n, long long off);
+    // A whole read of the bytes up to end (mutex held): the file reached
+    // that far at this moment.
+    void sawEnd(long long end);
     // Whether openPath still names the file of fd, whose status is fs.
     bool atPath(const struct stat& fs) const;
     // Shared by ReadRawTrace and PeekRawTrace.
@@ -137,6 +151,15 @@ protected:
     // The path the descriptor was opened by.
     std::string openPath;
     bool layoutStale = false;
+    // Why the path could not be opened for writing (0: it was); under mutex
+    // with lastErrno, the reason of the last refused write.
+    int rwErrno = 0;
+    int lastErrno = 0;
+    // The file was seen to reach knownEnd at knownAt, by a whole read. A
+    // header write that follows its read at once needs no other look at
+    // the file's size: it cannot reach past that end.
+    long long knownEnd = -1;
+    std::chrono::steady_clock::time_point knownAt;
 };
 
 // An SU file: traces of a 240-byte SEG-Y trace header and ns IEEE singles,

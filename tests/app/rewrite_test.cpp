@@ -43,9 +43,10 @@ int hdr4(const QByteArray& file, int trace, int pos, int traceSize = 240 + 20)
 class FailingWrites : public SgyFile {
 public:
     long long failAt = -1;
-    int WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly) override
+    int WriteHdrFields(const unsigned char* hdr, long long i, const std::vector<HdrSpan>& spans,
+                       bool checkPath) override
     {
-        return i == failAt ? -1 : SgyFile::WriteRawTrace(buf, i, hdrOnly);
+        return i == failAt ? -1 : SgyFile::WriteHdrFields(hdr, i, spans, checkPath);
     }
 };
 

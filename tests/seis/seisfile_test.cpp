@@ -346,12 +346,17 @@ TEST(SeisFile, ExpressionsSeeTheValuesWrittenBeforeThem)
     EXPECT_EQ(exprs["CDP"].oldValue, 101.0);
     EXPECT_EQ(exprs["FFID"].oldValue, 4.0);
 
-    // A failing expression writes 0.
-    exprs.clear();
-    exprs.insert("FFID", SeisTrExpr("sqrt(0-1)"));
-    ASSERT_TRUE(f.Welist(2, &exprs));
-    EXPECT_EQ(get4(f.trace(2), 9), 0);
-    EXPECT_EQ(exprs["FFID"].oldValue, 7.0);
+    // An expression that cannot be computed, or whose value is not finite,
+    // writes nothing: neither its field nor the fields before it.
+    for (const char* bad : {"sqrt(0-1)", "0/0", "1/0", "1e+300*1e+300"}) {
+        SCOPED_TRACE(bad);
+        exprs.clear();
+        exprs.insert("CDP", SeisTrExpr("5"));
+        exprs.insert("FFID", SeisTrExpr(bad));
+        const std::vector<unsigned char> before(f.trace(2), f.trace(2) + f.traceSize);
+        EXPECT_FALSE(f.Welist(2, &exprs));
+        EXPECT_EQ(std::vector<unsigned char>(f.trace(2), f.trace(2) + f.traceSize), before);
+    }
     EXPECT_FALSE(f.Welist(5, &exprs));
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -456,7 +457,10 @@ TEST_F(SgyFileTest, ReadOnlyFileRefusesEveryWrite)
             fails += !(f.Active() && f.Nt() == 3 && f.readOnly == 1);
             fails += f.UpdateTxtHed("new text");
             fails += f.txtHed[0] != ' ';
+            // Each refusal gives the system's reason for it.
+            fails += f.WriteErrno() != EACCES;
             fails += f.Wh(0, "FFID", 5.0);
+            fails += f.WriteErrno() != EACCES;
             QVector<QString> t;
             for (int i = 0; i < 31; ++i)
                 t.append(f.hed.sval(i));
