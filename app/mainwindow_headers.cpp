@@ -60,7 +60,12 @@ void errorBox(QWidget* parent, const QString& text)
 void MainWindow::writeFailed(const QString& what)
 {
     QMessageBox box(QMessageBox::Critical, "Error", what, QMessageBox::Discard, this);
-    if (src.sfile && src.sfile->Changed()) box.setInformativeText(jobutil::changedFileText());
+    // Why, where it is known: another program changed the file, or the
+    // system refused (a read-only mount, an immutable file, a full disk).
+    if (src.sfile && src.sfile->Changed())
+        box.setInformativeText(jobutil::changedFileText());
+    else if (const int e = src.sfile ? src.sfile->WriteErrno() : 0)
+        box.setInformativeText(QString::fromLocal8Bit(std::strerror(e)));
     box.exec();
 }
 
@@ -258,9 +263,16 @@ void MainWindow::on_btnBinUpd_clicked()
         // failed write gives the old ones back, so the grid keeps showing
         // the change as pending.
         const BinHed before = f->hed;
-        if (f->readOnly || !f->UpdateBinHed(texts)) {
+        // A file without a binary header, or one the system would not open
+        // for writing, is refused by the file object with its reason.
+        if (!f->UpdateBinHed(texts)) {
             f->hed = before;
             writeFailed("Cannot Update Bin Hdr");
+        } else {
+            // The header now holds what the file holds, another program's
+            // bytes with the user's fields: the grid shows that.
+            FillBinHdrGrid();
+            return;
         }
     }
     checkBinHdrChange();

@@ -599,8 +599,11 @@ bool SgyFile::UpdateBinHed(QVector<QString> texts)
 {
     if (fd < 0)
         return true;
-    if (!HasFileHeaders())
+    if (!HasFileHeaders()) {
+        QMutexLocker lock(&mutex);
+        lastErrno = 0;
         return false;
+    }
     // The fields the user changed are those whose text differs from what
     // the grid showed; only they are written, into the header as the file
     // holds it now: what another program wrote into the other bytes (the

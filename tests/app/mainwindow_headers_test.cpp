@@ -13,6 +13,8 @@
 #include <QTabWidget>
 
 #include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 using wt::WindowTest;
@@ -339,7 +341,8 @@ TEST_F(HeadersTest, BinaryUpdateOfAFileThatRefusesTheWriteIsReported)
     const int r = binRow("1-4");
     editBinCell(r, "77");
     QStringList boxes = withAnswers({}, [this] { clickButton("btnBinUpd"); });
-    EXPECT_EQ(boxes, QStringList({"Error|Cannot Update Bin Hdr|1 Discard"}));
+    // With the system's reason.
+    EXPECT_EQ(boxes, QStringList({"Error|Cannot Update Bin Hdr|1 Discard|" + QString::fromLocal8Bit(std::strerror(EBADF))}));
     EXPECT_EQ(fx::readFile(path), before);
     // Still pending: the file object kept its old values.
     EXPECT_TRUE(shown("btnBinUpd"));

@@ -301,8 +301,8 @@ void otherProgramSetsFfid(const std::string& path, int nt, int traceSize, const 
     ::close(fd);
 }
 
-// The other program writes again while the rewrite has read trace 255 (the
-// last of its first batch) but written none.
+// The other program writes again, into traces the rewrite has done, when it
+// comes to trace 255.
 class OtherWritesMidRun : public SgyFile {
 public:
     bool done = false;
@@ -346,6 +346,100 @@ TEST_F(Rewrite, RewriteAndUndoKeepWhatAnotherProgramWroteOutsideTheirFields)
         EXPECT_EQ(hdr4(now, i, 9, ts), 8000 + i) << i;
         EXPECT_EQ(hdr4(now, i, 17, ts), 7 + i) << i;
     }
+}
+
+// Another program writes FFID into each header between the rewrite's (and
+// then the undo's) read of it and its write: a hook stands in for the race.
+class WritesBetweenReadAndWrite : public SgyFile {
+public:
+    std::function<int(int)> ffid;
+    int ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly) override
+    {
+        const int r = SgyFile::ReadRawTrace(buf, i, hdrOnly);
+        if (ffid) {
+            unsigned char b[4];
+            fx::put4(b, 1, ffid(int(i)), 1);
+            const int fd = ::open(name.c_str(), O_WRONLY);
+            EXPECT_EQ(::pwrite(fd, b, 4, 3600 + off_t(i) * traceSize + 8), 4);
+            ::close(fd);
+        }
+        return r;
+    }
+};
+
+TEST_F(Rewrite, AWriteBetweenTheReadAndTheWriteOfEveryHeaderStays)
+{
+    const int nt = 600, ts = 240 + 20;
+    const QByteArray orig = spCdpFile(nt);
+    const std::string p = write(orig);
+    WritesBetweenReadAndWrite f;
+    f.name = p;
+    f.setActive(true);
+    ASSERT_EQ(f.Nt(), nt);
+    const auto m = exprs({{"CDP", "N*2"}, {"SP", "H(21,4)"}});
+    f.ffid = [](int i) { return 7000 + i; };
+    EXPECT_EQ(run(&f, m, 0), "");
+    QByteArray want = orig;
+    for (int i = 0; i < nt; ++i) {
+        unsigned char* h = reinterpret_cast<unsigned char*>(want.data()) + 3600 + i * ts;
+        fx::put4(h, 9, 7000 + i, 1);
+        fx::put4(h, 21, 2 * (i + 1), 1);
+        fx::put4(h, 17, 2 * (i + 1), 1);
+    }
+    EXPECT_TRUE(readAll(QString::fromStdString(p)) == want);
+
+    f.ffid = [](int i) { return 8000 + i; };
+    EXPECT_EQ(run(&f, m, 1), "Undone");
+    want = orig;
+    for (int i = 0; i < nt; ++i)
+        fx::put4(reinterpret_cast<unsigned char*>(want.data()) + 3600 + i * ts, 9, 8000 + i, 1);
+    EXPECT_TRUE(readAll(QString::fromStdString(p)) == want);
+}
+
+// Another file is renamed over the open one while trace 300 of a long
+// rewrite is written: the path is checked once a batch, so no more than that
+// batch goes into the old file, nothing into the new one, and the rewrite
+// says why it stopped.
+class ReplacedAt : public SgyFile {
+public:
+    long long at = -1;
+    std::string with;
+    int WriteHdrFields(const unsigned char* hdr, long long i, const std::vector<HdrSpan>& spans,
+                       bool checkPath) override
+    {
+        if (i == at) {
+            EXPECT_EQ(::rename(with.c_str(), name.c_str()), 0);
+        }
+        return SgyFile::WriteHdrFields(hdr, i, spans, checkPath);
+    }
+};
+
+TEST_F(Rewrite, AFileReplacedDuringARewriteGetsNoMoreThanOneBatch)
+{
+    const int nt = 2000, at = 300;
+    const QByteArray orig = spCdpFile(nt);
+    const std::string p = write(orig);
+    ReplacedAt f;
+    f.name = p;
+    f.setActive(true);
+    ASSERT_EQ(f.Nt(), nt);
+    const int old = ::open(p.c_str(), O_RDONLY);
+    ASSERT_GE(old, 0);
+    f.at = at;
+    f.with = write(orig, "new.tmp");
+    EXPECT_EQ(run(&f, exprs({{"CDP", "N+5000"}}), 0), jobutil::changedFileText());
+    EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
+
+    QByteArray was(orig.size(), 0);
+    ASSERT_EQ(::pread(old, was.data(), size_t(was.size()), 0), was.size());
+    ::close(old);
+    int last = -1;
+    for (int i = 0; i < nt; ++i)
+        if (hdr4(was, i, 21) != 100 + i)
+            last = i;
+    // Written up to the replacement, and at most to the end of its batch.
+    EXPECT_GE(last, at - 1);
+    EXPECT_LT(last, at + 256);
 }
 
 // Removed, replaced or cut by another program: the rewrite writes nothing

@@ -153,6 +153,103 @@ TEST_F(ChangedFile, WritesKeepWhatAnotherProgramWroteOutsideTheirFields)
     }
 }
 
+// Another program writes into a header between the writer's read of it and
+// its write (a hook stands in for the race): the writer puts back only its
+// own field, so the other program's bytes stay.
+template <class File>
+class WritesBetween : public File {
+public:
+    std::function<void(long long)> between;
+    int ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly) override
+    {
+        const int r = File::ReadRawTrace(buf, i, hdrOnly);
+        if (between)
+            between(i);
+        return r;
+    }
+};
+
+TEST_F(ChangedFile, AWriteBetweenTheReadAndTheWriteOfAHeaderStays)
+{
+    for (const Kind& k : kinds()) {
+        for (const Writer& w : writers()) {
+            SCOPED_TRACE(testing::Message() << k.name << " " << w.name);
+            const std::string path = write(k.bytes, QString("b.%1").arg(k.name));
+            std::unique_ptr<SgyFile> f;
+            std::function<void(long long)>* hook = nullptr;
+            if (k.flag) {
+                auto g = std::make_unique<WritesBetween<SgyFile>>();
+                hook = &g->between;
+                f = std::move(g);
+            } else {
+                auto g = std::make_unique<WritesBetween<SuFile>>();
+                hook = &g->between;
+                f = std::move(g);
+            }
+            f->name = path;
+            f->setActive(true);
+            ASSERT_EQ(f->Nt(), kNt);
+            *hook = [&](long long i) {
+                otherProgramSets(path, k, int(i), k.ffid, 9000 + int(i));
+                otherProgramSets(path, k, int(i), 233, -5);  // bytes the list leaves undescribed
+            };
+            ASSERT_TRUE(w.write(*f, 6));
+            const QByteArray now = bytesAt(path);
+            // The expression saw the FFID the writer read.
+            EXPECT_EQ(word(now, k, 6, k.cdp), w.cdp(106) >= 0 ? w.cdp(106) : 5006);
+            EXPECT_EQ(word(now, k, 6, k.ffid), 9006);
+            EXPECT_EQ(word(now, k, 6, 233), -5);
+        }
+    }
+}
+
+// The binary-header update changes only the fields the user changed, in the
+// header as the file holds it at that moment: another program's format
+// code, revision and unassigned bytes stay, and the header in memory is then
+// the file's.
+TEST_F(ChangedFile, BinaryHeaderUpdateKeepsWhatAnotherProgramWrote)
+{
+    const Kind k = kinds()[0];
+    const std::string path = write(k.bytes, "bin.sgy");
+    auto f = k.open(path);
+    ASSERT_EQ(f->Nt(), kNt);
+    QVector<QString> texts;
+    for (int r = 0; r < f->hed.count(); ++r)
+        texts.append(f->hed.sval(r));
+    int jobRow = -1;
+    for (int r = 0; r < f->hed.count(); ++r)
+        if (f->hed.bstr(r) == "1-4")
+            jobRow = r;
+    ASSERT_GE(jobRow, 0);
+    texts[jobRow] = "4321";  // the job number, bytes 3201-3204
+
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const unsigned char reel[4] = {0, 0, 0x30, 0x39};     // 12345 at 3209-3212
+    const unsigned char format[2] = {0, 5};               // IEEE at 3225-3226
+    const unsigned char spare[4] = {0xde, 0xad, 0xbe, 0xef};  // 3261-3264
+    const unsigned char rev = 2;                          // revision 2 at 3501
+    ASSERT_EQ(::pwrite(fd, reel, 4, 3208), 4);
+    ASSERT_EQ(::pwrite(fd, format, 2, 3224), 2);
+    ASSERT_EQ(::pwrite(fd, spare, 4, 3260), 4);
+    ASSERT_EQ(::pwrite(fd, &rev, 1, 3500), 1);
+    ::close(fd);
+    QByteArray want = bytesAt(path);
+    fx::put4(reinterpret_cast<unsigned char*>(want.data()), 3201, 4321, 1);
+
+    ASSERT_TRUE(f->UpdateBinHed(texts));
+    EXPECT_EQ(bytesAt(path), want);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(f->hed.img), 400), want.mid(3200, 400));
+    EXPECT_EQ(f->hed.val(jobRow), 4321);
+
+    // Cut inside the binary header: refused, and the file keeps its size.
+    ASSERT_EQ(::truncate(path.c_str(), 3400), 0);
+    texts[jobRow] = "77";
+    EXPECT_FALSE(f->UpdateBinHed(texts));
+    EXPECT_EQ(bytesAt(path), want.left(3400));
+    EXPECT_TRUE(f->Changed());
+}
+
 // Cut to half its traces: a write past the new end fails and leaves the size
 // as it is; one inside succeeds. Reads past the end are short.
 TEST_F(ChangedFile, AFileCutToHalfIsNotRegrown)
