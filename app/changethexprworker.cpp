@@ -63,6 +63,8 @@ std::vector<HdrSpan> fieldSpans(const QVector<KeyField>& kf)
     return out;
 }
 
+} // namespace
+
 // The writes of a pass go in batches: before each batch, and after the last
 // write, the path is checked to still name the open file, so that no more
 // than one batch goes into a file another program put another in place of.
@@ -88,6 +90,8 @@ private:
     int count = 0;
     std::chrono::steady_clock::time_point start;
 };
+
+namespace {
 
 // "what", with the system's reason when it gave one.
 QString withReason(const QString& what, int err)
@@ -119,25 +123,42 @@ QString ChangeThExprWorker::update()
         return QStringLiteral("Cannot create undo file: ") + undoPath;
 
     // Each header is read once, right before it is written: that read gives
-    // the expressions their values, the undo file its record and the write
-    // its bytes, of which only the fields' go back. The record reaches the
-    // undo file before the header is written.
-    std::vector<double> rec(size_t(std::max(k, 1)));
+    // the expressions their values, the undo record its old values and the
+    // write its bytes, of which only the fields' go back. The records of a
+    // batch go to the undo file when the next batch begins and at the end;
+    // until then the batch's old values are here, and an end that cannot
+    // record them puts them back itself.
+    std::vector<double> recs(size_t(std::max(k, 1)) * Batches::kBatch);
+    long long recorded = 0;  // traces whose records are in the undo file
+    int held = 0;            // the changed traces after them, recorded in recs
+    const auto record = [&]() {
+        if (held > 0 && k > 0 && !fdio::writeAll(ufd, recs.data(), sizeof(double) * size_t(k) * size_t(held)))
+            return false;
+        recorded += held;
+        held = 0;
+        return true;
+    };
     Batches batches;
     QString err;
-    long long i = 0;
-    for (; i < n; ++i) {
+    for (long long i = 0; i < n; ++i) {
         if (stopRequested())
             break;
-        if (batches.begins() && i > 0 && f->Replaced()) {
-            err = changedFileText();
-            break;
+        if (batches.begins()) {
+            if (!record()) {
+                err = QStringLiteral("Cannot write undo file: ") + undoPath;
+                break;
+            }
+            if (i > 0 && f->Replaced()) {
+                err = changedFileText();
+                break;
+            }
         }
         Raw raw(f, i, true);
         if (!raw.ok(hdrLen)) {
             err = QStringLiteral("Update error at trace %1").arg(i + 1);
             break;
         }
+        double* rec = recs.data() + size_t(held) * size_t(k);
         int j = 0;
         for (auto it = exprs.begin(); it != exprs.end(); ++it, ++j) {
             SeisTrExpr& e = it.value();
@@ -162,29 +183,33 @@ QString ChangeThExprWorker::update()
             } else {
                 e.oldValue = 0.0;
             }
-            rec[size_t(j)] = e.oldValue;
+            rec[j] = e.oldValue;
         }
         if (!err.isEmpty())
             break;
-        if (k > 0 && !fdio::writeAll(ufd, rec.data(), sizeof(double) * size_t(k))) {
-            err = QStringLiteral("Cannot write undo file: ") + undoPath;
-            break;
-        }
         if (f->WriteHdrFields(raw.p, i, spans, false) < 0) {
             err = withReason(QStringLiteral("Update error at trace %1").arg(i + 1), f->WriteErrno());
             break;
         }
+        ++held;
         progress(i, n, QStringLiteral("Updating..."));
     }
-    // The undo then leaves the traces from i on alone: a record written for
-    // a header that was not (or a part of one) goes.
-    if (!err.isEmpty() && ::ftruncate(ufd, off_t(8LL * k * i)) != 0)
+    // The last batch went into the file the path names, or is told of.
+    if (err.isEmpty() && recorded + held > 0 && f->Replaced())
+        err = changedFileText();
+    if (!record()) {
+        // The undo file cannot take them: the batch gets its old values
+        // back from here, and the undo file keeps only whole records.
+        Batches again;
+        bool replaced = false;
+        putBack(recorded, recs.data(), held, again, replaced);
+        held = 0;
         err = QStringLiteral("Cannot write undo file: ") + undoPath;
+        if (::ftruncate(ufd, off_t(8LL * k * recorded)) != 0)
+            err = QStringLiteral("Cannot write undo file: ") + undoPath;
+    }
     if (::close(ufd) != 0 && err.isEmpty())
         err = QStringLiteral("Cannot write undo file: ") + undoPath;
-    // The last batch went into the file the path names, or is told of.
-    if (err.isEmpty() && i > 0 && f->Replaced())
-        err = changedFileText();
 
     if (stopRequested() && err.isEmpty())
         return undo();
@@ -198,13 +223,40 @@ QString ChangeThExprWorker::update()
     return u;
 }
 
+bool ChangeThExprWorker::putBack(long long first, const double* recs, long long count, Batches& batches,
+                                 bool& replaced)
+{
+    SeisFile* f = file();
+    const int k = int(exprs.size());
+    const QVector<KeyField> kf = keyFields(exprs.keys(), defs, hdrLen);
+    const std::vector<HdrSpan> spans = fieldSpans(kf);
+    const long long n = f->Nt();
+    bool ok = true;
+    for (long long t = 0; t < count; ++t) {
+        const long long r = first + t;
+        // Nothing goes into a file that is no longer the one opened.
+        if (batches.begins() && f->Replaced()) {
+            replaced = true;
+            return false;
+        }
+        Raw raw(f, r, true);
+        if (r >= n || !raw.ok(hdrLen)) {
+            ok = false;
+            continue;
+        }
+        for (int j = 0; j < k; ++j)
+            if (kf[j].fmt)
+                sFmt(kf[j].fmt, raw.p, kf[j].pos, recs[size_t(t) * size_t(k) + size_t(j)], swap);
+        if (f->WriteHdrFields(raw.p, r, spans, false) < 0)
+            ok = false;
+    }
+    return ok;
+}
+
 QString ChangeThExprWorker::undo()
 {
     SeisFile* f = file();
-    const QStringList keys = exprs.keys();
-    const int k = int(keys.size());
-    const QVector<KeyField> kf = keyFields(keys, defs, hdrLen);
-    const std::vector<HdrSpan> spans = fieldSpans(kf);
+    const int k = int(exprs.size());
     const QByteArray upath = QFile::encodeName(undoPath);
     const int ufd = ::open(upath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (ufd < 0 || k < 1) {
@@ -216,33 +268,17 @@ QString ChangeThExprWorker::undo()
     const long long size = ::fstat(ufd, &st) == 0 ? (long long)st.st_size : 0;
     const long long recLen = 8LL * k;
     const long long m = size / recLen;
-    const long long n = f->Nt();
     std::vector<double> rec(size_t(k) * Batches::kBatch);
     Batches batches;
     bool ok = true, replaced = false;
     long long r = 0;
     while (r < m && !replaced) {
         const long long want = std::min<long long>(Batches::kBatch, m - r);
-        const size_t got = fdio::readAll(ufd, rec.data(), size_t(want * recLen)) / size_t(recLen);
-        for (size_t t = 0; t < got; ++t, ++r) {
-            progress(r, m, QStringLiteral("Undoing..."));
-            // Nothing goes into a file that is no longer the one opened.
-            if (batches.begins() && f->Replaced()) {
-                replaced = true;
-                break;
-            }
-            Raw raw(f, r, true);
-            if (r >= n || !raw.ok(hdrLen)) {
-                ok = false;
-                continue;
-            }
-            for (int j = 0; j < k; ++j)
-                if (kf[j].fmt)
-                    sFmt(kf[j].fmt, raw.p, kf[j].pos, rec[t * size_t(k) + size_t(j)], swap);
-            if (f->WriteHdrFields(raw.p, r, spans, false) < 0)
-                ok = false;
-        }
-        if ((long long)got < want)
+        const long long got = (long long)(fdio::readAll(ufd, rec.data(), size_t(want * recLen)) / size_t(recLen));
+        progress(r, m, QStringLiteral("Undoing..."));
+        ok = putBack(r, rec.data(), got, batches, replaced) && ok;
+        r += got;
+        if (got < want)
             break;
     }
     ::close(ufd);

@@ -31,6 +31,13 @@ public slots:
     void process() override;
 
 private:
+    // Writes the old values recs (count records of the map's keys, from
+    // trace first on) back into the file; false when a trace could not be
+    // restored, with replaced set when the path stopped naming the file
+    // (nothing more is written then). The path is checked once a batch, as
+    // batches says.
+    bool putBack(long long first, const double* recs, long long count, class Batches& batches, bool& replaced);
+
     QMap<QString, SeisTrExpr> exprs;
     QString undoPath;
     int mode;

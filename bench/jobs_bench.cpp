@@ -6,7 +6,8 @@
 //       the delay field;
 //   (c) rewrite of two fields plus its undo       vs segyio reading and
 //       writing the same header words (a rewrite loop and a restore loop;
-//       the ratio to one loop is printed too);
+//       the ratio to one loop is printed too), and vs one pread and one
+//       pwrite of each 240-byte header, in a rewrite and a restore loop;
 //   (d) Save As of every trace                    vs cp of the file (and,
 //       for scale, a plain read+write copy loop).
 // Each pair checks that both sides computed the same result. The files live
@@ -211,9 +212,46 @@ void fieldsOf(long long i, int& cdp, int& sp)
     sp = int(f.Rh(i, "SP"));
 }
 
+// The floor of a rewrite and its undo: each header read with one pread and
+// written back whole with one pwrite, twice (rewrite, then restore); the
+// seconds taken, or -1 when the values read back are not those written.
+double preadPwriteLoops()
+{
+    const int fd = ::open(gFile.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    std::vector<int32_t> old(size_t(kNt) * 2);
+    unsigned char h[240];
+    bool ok = true;
+    ::sync();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int pass = 0; pass < 2 && ok; ++pass) {
+        for (long long i = 0; i < kNt && ok; ++i) {
+            const off_t at = off_t(3600 + i * kTraceSize);
+            ok = ::pread(fd, h, sizeof h, at) == ssize_t(sizeof h);
+            if (pass == 0) {
+                old[size_t(i) * 2] = i4(h, 21, 1);
+                old[size_t(i) * 2 + 1] = i4(h, 17, 1);
+                si4(h, 21, int(2 * (i + 1)), 1);
+                si4(h, 17, int(2 * (i + 1) + 1), 1);
+            } else {
+                si4(h, 21, old[size_t(i) * 2], 1);
+                si4(h, 17, old[size_t(i) * 2 + 1], 1);
+            }
+            ok = ok && ::pwrite(fd, h, sizeof h, at) == ssize_t(sizeof h);
+        }
+    }
+    const double t = seconds(t0);
+    ::close(fd);
+    int c = 0, sp = 0;
+    fieldsOf(kNt - 1, c, sp);
+    return ok && c == cdpOf(kNt - 1) && sp == int((kNt - 1) / 10) ? t : -1;
+}
+
 void BM_RewriteAndUndo(benchmark::State& state)
 {
     Pair p{"(c) rewrite of two fields + undo vs segyio read+write", 2.0};
+    Pair q{"(c) rewrite of two fields + undo vs pread+pwrite, twice", 1.5};
     for (auto _ : state) {
         const std::string undo = gDir + "/undo.tmp";
         QMap<QString, SeisTrExpr> m;
@@ -272,9 +310,14 @@ void BM_RewriteAndUndo(benchmark::State& state)
         segy_flush(sg.fp, false);
         p.peer = seconds(t0);
         p.same = ok && fin1.isEmpty() && fin2 == "Undone" && updatedRight && restored;
+
+        q.ours = p.ours;
+        q.peer = preadPwriteLoops();
+        q.same = p.same && q.peer > 0;
         state.SetIterationTime(p.ours);
     }
     report(state, p);
+    gPairs.push_back(q);
 }
 
 void BM_SaveAll(benchmark::State& state)

@@ -7,9 +7,11 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <vector>
 
 namespace {
@@ -156,7 +158,10 @@ TEST_F(Rewrite, EverySampleSizeRewriteAndUndoTouchOnlyTheFields)
     }
 }
 
-TEST_F(Rewrite, StopAtTrace400IsUndoneAndTheUndoFileAlwaysCoversChangedTraces)
+// The records of a batch reach the undo file when the next batch begins (the
+// worker holds them until then): at any moment the file is at most a batch
+// behind the changed traces, and what it holds is right.
+TEST_F(Rewrite, StopAtTrace400IsUndoneAndTheUndoFileIsAtMostABatchBehind)
 {
     const QByteArray orig = spCdpFile(1000);
     const std::string p = write(orig);
@@ -187,13 +192,42 @@ TEST_F(Rewrite, StopAtTrace400IsUndoneAndTheUndoFileAlwaysCoversChangedTraces)
             continue;
         ++changed;
         EXPECT_EQ(hdr4(fileAtStop, i, 21), i + 1 + 5000);
-        ASSERT_LT(i, records) << "trace " << i << " changed before its record was written";
-        double old = 0;
-        std::memcpy(&old, undoAtStop.constData() + 8 * i, 8);
-        EXPECT_EQ(old, 100 + i);
+        ASSERT_LT(i, records + 256) << "trace " << i << " changed a batch before its record was written";
+        if (i < records) {
+            double old = 0;
+            std::memcpy(&old, undoAtStop.constData() + 8 * i, 8);
+            EXPECT_EQ(old, 100 + i);
+        }
     }
     EXPECT_GT(changed, 0);
     EXPECT_LE(changed, 401);
+    EXPECT_LE(records, changed);
+}
+
+// The undo file fills up (a full disk) while the last batch's records are
+// still held by the worker: that batch is put back from them, the others
+// from the undo file, and the rewrite says why it stopped.
+TEST_F(Rewrite, AnUndoFileThatCannotTakeTheRecordsEndsTheUpdateAndRestoresEveryTrace)
+{
+    const QByteArray orig = spCdpFile(1000);
+    const std::string p = write(orig);
+    auto f = open(p);
+    // Forty values a trace, 320 bytes: the undo file outgrows the seismic
+    // file, so that a size limit between the two fails only the undo file.
+    QMap<QString, SeisTrExpr> m = exprs({{"CDP", "N+5000"}});
+    for (int j = 0; j < 39; ++j)
+        m.insert(QString("UNSET%1").arg(j, 2, 10, QChar('0')), SeisTrExpr("1"));
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit lim = old;
+    lim.rlim_cur = orig.size() + 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    const QString rc = run(f.get(), m, 0);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(rc, "Cannot write undo file: " + undo);
+    EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
+    EXPECT_FALSE(QFileInfo::exists(undo));
 }
 
 TEST_F(Rewrite, ExpressionErrorEndsTheUpdateAndRestoresEveryTrace)
