@@ -127,7 +127,7 @@ public:
     // The section as the window draws it.
     const GfxObjSeisSect& section() const { return sect; }
     // The Data page's texts: the time in ms of sample row at interval si (s),
-    // and a sample's value.
+    // exact and in fixed notation, and a sample's value.
     static QString trcDatTime(int row, double si);
     static QString trcDatSample(double x);
 

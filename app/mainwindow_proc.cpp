@@ -169,7 +169,21 @@ void MainWindow::SelectTrace(int idx)
     SetTrEdCurVal();
 }
 
-QString MainWindow::trcDatTime(int row, double si) { return QString::number(row * si * 1000, 'g', 6); }
+QString MainWindow::trcDatTime(int row, double si)
+{
+    // Six significant digits would give neighbouring rows of a long trace
+    // the same text, and a product of floats drifts from the exact time: the
+    // time is counted in whole nanoseconds (every interval a file stores is
+    // whole microseconds) and written with the decimals it needs.
+    const long long t = row * std::llround(si * 1e9);
+    QString text = QString::number(t / 1000000);
+    if (const long long frac = t % 1000000) {
+        QString decimals = QString::number(frac).rightJustified(6, QLatin1Char('0'));
+        while (decimals.endsWith(QLatin1Char('0'))) decimals.chop(1);
+        text += QLatin1Char('.') + decimals;
+    }
+    return text;
+}
 
 QString MainWindow::trcDatSample(double x)
 {
