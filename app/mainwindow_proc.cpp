@@ -160,6 +160,7 @@ void MainWindow::SelectTrace(int idx)
     else
         trcDatSmp.clear();
     trcDatSi = sf->Si();
+    trcDatNs = s ? sf->Ns() : 0;
     fitTrcDatColumns(ns, trcDatSi);
     trcDatGrid.setRowCount(ns, true);
     filling = true;
@@ -183,6 +184,14 @@ QString MainWindow::trcDatTime(int row, double si)
         text += QLatin1Char('.') + decimals;
     }
     return text;
+}
+
+void MainWindow::tellTrcDatCut()
+{
+    const int listed = trcDatGrid.RowCount();
+    const bool cut = listed > 0 && listed < trcDatNs;
+    trcDatCut->setText(cut ? QStringLiteral("%1 of %2 samples listed").arg(listed).arg(trcDatNs) : QString());
+    trcDatCut->setVisible(cut);
 }
 
 QString MainWindow::trcDatSample(double x)
