@@ -127,7 +127,7 @@ public:
     // The section as the window draws it.
     const GfxObjSeisSect& section() const { return sect; }
     // The Data page's texts: the time in ms of sample row at interval si (s),
-    // and a sample's value.
+    // exact and in fixed notation, and a sample's value.
     static QString trcDatTime(int row, double si);
     static QString trcDatSample(double x);
 
@@ -314,6 +314,11 @@ private:
     std::vector<float> trcDatSmp;  // the selected trace as the Data page shows it
     static constexpr int kMaxDataRows = 1 << 19;
     double trcDatSi = 0;
+    // The samples of the trace the page lists, and the line below the grid
+    // that tells when it lists only the first of them.
+    int trcDatNs = 0;
+    QLabel* trcDatCut = nullptr;
+    void tellTrcDatCut();
     // The trace length and interval the Data page's Index and Time columns
     // were last sized for.
     struct {

@@ -160,6 +160,7 @@ void MainWindow::SelectTrace(int idx)
     else
         trcDatSmp.clear();
     trcDatSi = sf->Si();
+    trcDatNs = s ? sf->Ns() : 0;
     fitTrcDatColumns(ns, trcDatSi);
     trcDatGrid.setRowCount(ns, true);
     filling = true;
@@ -169,7 +170,29 @@ void MainWindow::SelectTrace(int idx)
     SetTrEdCurVal();
 }
 
-QString MainWindow::trcDatTime(int row, double si) { return QString::number(row * si * 1000, 'g', 6); }
+QString MainWindow::trcDatTime(int row, double si)
+{
+    // Six significant digits would give neighbouring rows of a long trace
+    // the same text, and a product of floats drifts from the exact time: the
+    // time is counted in whole nanoseconds (every interval a file stores is
+    // whole microseconds) and written with the decimals it needs.
+    const long long t = row * std::llround(si * 1e9);
+    QString text = QString::number(t / 1000000);
+    if (const long long frac = t % 1000000) {
+        QString decimals = QString::number(frac).rightJustified(6, QLatin1Char('0'));
+        while (decimals.endsWith(QLatin1Char('0'))) decimals.chop(1);
+        text += QLatin1Char('.') + decimals;
+    }
+    return text;
+}
+
+void MainWindow::tellTrcDatCut()
+{
+    const int listed = trcDatGrid.RowCount();
+    const bool cut = listed > 0 && listed < trcDatNs;
+    trcDatCut->setText(cut ? QStringLiteral("%1 of %2 samples listed").arg(listed).arg(trcDatNs) : QString());
+    trcDatCut->setVisible(cut);
+}
 
 QString MainWindow::trcDatSample(double x)
 {

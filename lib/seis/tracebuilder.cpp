@@ -16,6 +16,17 @@ const int kNsmpFmt = 12;
 const int kNsmpPos = 115;
 // The trace's weighting factor: the samples written already carry it.
 const int kWeightPos = 169;
+// Binary-header fields by their index in BinHed, and the revision 2 words
+// beyond them (offsets into the 400-byte image).
+const int kBinSi = 5;
+const int kBinNs = 7;
+const int kWideNsAt = 68;
+const int kWideSiAt = 72;
+
+// A value its field cannot hold is not written as the low bits that would
+// fit: that would be another, plausible value. 0, which SEG-Y reads as "not
+// given", takes its place.
+double fitting(int code, double v) { return fmtHolds(code, v, true) ? v : 0.0; }
 
 // The words of the standard SEG-Y trace header by their widths, bytes first
 // to last. The six-byte fields are their parts: the transduction constant
@@ -123,19 +134,32 @@ bool TraceBuilder::fileHeader(unsigned char* out)
     // The count says what follows in this file: the records found when the
     // input's count was -1, none when it could not be followed.
     b.setVal(30, textExt);
-    if (revision >= 2) {
+    // The 16-bit counts describe this file's traces; where they cannot, the
+    // output is revision 2, whose wider words hold what they do not.
+    const int ns = f->Ns();
+    const int siUs = f->layout.siUs;
+    const bool wideNs = !fmtHolds(b.code(kBinNs), ns);
+    const bool wideSi = !fmtHolds(b.code(kBinSi), siUs);
+    b.setVal(kBinNs, int(fitting(b.code(kBinNs), ns)));
+    if (wideSi)
+        b.setVal(kBinSi, 0);
+    const bool rev2 = revision >= 2 || wideNs || wideSi;
+    if (rev2) {
         // The revision is two bytes, major then minor, in either byte order;
         // the traces keep their additional headers, and a stated start is
         // where this file's traces start.
-        b.img[300] = bin.img[300];
-        b.img[301] = bin.img[301];
+        b.img[300] = revision >= 2 ? bin.img[300] : 2;
+        b.img[301] = revision >= 2 ? bin.img[301] : 0;
         sFmt(2, b.img, 307, addHdrs, 1);
         const unsigned long long first = firstStored > 0 ? (unsigned long long)headerBytes() : 0;
         util2_detail::store64(b.img + 320, first, 1);
         // A sample count that overrides the 16-bit one stays where it does
-        // (a header of the other byte order has no value there).
-        if (int32_t(util2_detail::load32(bin.img + 68, bin.flag)) > 0)
-            util2_detail::store32(b.img + 68, uint32_t(f->Ns()), 1);
+        // (a header of the other byte order has no value there); one the
+        // 16-bit count cannot hold is always given.
+        if (wideNs || int32_t(util2_detail::load32(bin.img + kWideNsAt, bin.flag)) > 0)
+            util2_detail::store32(b.img + kWideNsAt, uint32_t(ns), 1);
+        if (wideSi)
+            sieee8(b.img, kWideSiAt + 1, double(siUs), 1);
     }
     std::memcpy(out + kTextBytes, b.img, sizeof b.img);
     return textExt == 0 || static_cast<SgyFile*>(f)->ReadTextExt(out + kFileHeaderBytes);
@@ -172,9 +196,11 @@ void TraceBuilder::buildHeader(unsigned char* o, long long i, const unsigned cha
             continue;
         }
         const double v = m.srcFmt == 0 ? double(i + 1) : m.srcFmt < 0 ? 0.0 : iFmt(m.srcFmt, raw, m.srcPos, swap);
-        sFmt(m.dstFmt, o, m.dstPos, v, outFlag);
+        sFmt(m.dstFmt, o, m.dstPos, fitting(m.dstFmt, v), outFlag);
     }
-    sFmt(nsmpFmt, o, nsmpPos, f->Ns(), outFlag);
+    // Past 65,535 samples the 16-bit count is 0: the binary header's 32-bit
+    // count gives the length then.
+    sFmt(nsmpFmt, o, nsmpPos, fitting(nsmpFmt, f->Ns()), outFlag);
     std::memset(o + kWeightPos - 1, 0, 2);
 }
 

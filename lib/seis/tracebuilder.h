@@ -35,10 +35,13 @@ public:
     // the binary header with the output sample format and the number of
     // extended text headers (for a revision 2 file also its additional trace
     // headers and where the first trace starts), then those records as the
-    // file holds them; false when they cannot be read.
+    // file holds them; false when they cannot be read. Samples per trace or
+    // an interval too large for their 16-bit words make the output revision
+    // 2: those words are 0 and its wider ones hold the values.
     bool fileHeader(unsigned char* out);
     // Output trace i into out (traceBytes()) from raw, got bytes as
-    // ReadRawTrace gives them; false when raw does not hold a header.
+    // ReadRawTrace gives them; false when raw does not hold a header. A
+    // value that its output field cannot hold is written as 0.
     bool build(unsigned char* out, long long i, const unsigned char* raw, int got);
 
     // Whether stored traces already lie as output traces but for their

@@ -311,12 +311,13 @@ TEST_F(OpenStateTest, ASearchStoppedByOpeningAnotherFileSaysNothingOfTheNext)
 }
 
 // The Data page of one long trace, scrolled to its last row: its Index and
-// Time cells hold their texts whole and lie inside the page.
-class DataPageTest : public OpenStateTest, public ::testing::WithParamInterface<std::tuple<int, int, bool>> {};
+// Time cells hold their texts whole, the time exact, and lie inside the page.
+class DataPageTest : public OpenStateTest,
+                     public ::testing::WithParamInterface<std::tuple<int, int, bool, const char*>> {};
 
 TEST_P(DataPageTest, TheLastRowsIndexAndTimeReadWhole)
 {
-    const auto [ns, siUs, longWord] = GetParam();
+    const auto [ns, siUs, longWord, lastTime] = GetParam();
     fx::Sgy s;
     s.nt = 2;
     s.ns = ns;
@@ -345,7 +346,7 @@ TEST_P(DataPageTest, TheLastRowsIndexAndTimeReadWhole)
     // exceeds that.
     const QFontMetricsF fm(grid->font());
     const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
-    const QString texts[] = {QString::number(last), QString::number(last * siUs / 1000.0, 'g', 6)};
+    const QString texts[] = {QString::number(last), lastTime};
     for (int c = 0; c < 2; ++c) {
         const QModelIndex idx = grid->QTableView::model()->index(last, c);
         const QString text = idx.data().toString();
@@ -359,7 +360,9 @@ TEST_P(DataPageTest, TheLastRowsIndexAndTimeReadWhole)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, DataPageTest,
-                         ::testing::Values(std::make_tuple(60000, 1000, false), std::make_tuple(65535, 4000, false),
-                                           std::make_tuple(65535, 125, false), std::make_tuple(100000, 250, true)));
+                         ::testing::Values(std::make_tuple(60000, 1000, false, "59999"),
+                                           std::make_tuple(65535, 4000, false, "262136"),
+                                           std::make_tuple(65535, 125, false, "8191.75"),
+                                           std::make_tuple(100000, 250, true, "24999.75")));
 
 } // namespace

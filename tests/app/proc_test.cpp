@@ -6,6 +6,7 @@
 
 #include "hdrdef.h"
 
+#include <QSet>
 #include <QStyle>
 #include <QTabBar>
 
@@ -267,6 +268,58 @@ TEST_F(ProcTest, DataPageShowsTheTraceSelectedWhileItWasHiddenOrShown)
     click(QPoint(column(1), 30));
     showData(true);
     EXPECT_EQ(holds(1, 40, 2, shortSample), "");
+}
+
+// A trace longer than the Data page lists: its last rows read their exact
+// times, each its own, in a column that holds them, and the line below the
+// grid tells how many of how many samples are listed; a trace listed whole
+// has no such line.
+TEST_F(ProcTest, DataPageOfALongTraceTellsItListsTheFirstSamplesAtExactTimes)
+{
+    const int listed = 1 << 19;
+    const int ns = listed + 1000;
+    const struct {
+        int siUs;
+        const char *prev, *last;  // times of the last two rows listed
+    } cases[] = {
+        {4000, "2097144", "2097148"},
+        {250, "131071.5", "131071.75"},
+        {125, "65535.75", "65535.875"},
+    };
+    show();
+    MyStringTable& page = *form.trcDatGrid;
+    auto* cut = child<QLabel>("trcDatCut");
+    ASSERT_NE(cut, nullptr);
+    const QFontMetricsF fm(page.font());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.siUs);
+        fx::Sgy s;
+        s.fmt = 5;
+        s.nt = 2;
+        s.ns = ns;
+        s.siUs = c.siUs;
+        s.revision = 2;
+        s.nsInWideWord = true;
+        s.ns16 = 0;
+        open(writeSgy(QString("long%1.sgy").arg(c.siUs), s));
+        click(QPoint(column(1), 30));
+        ASSERT_EQ(probe.sect().selTrace, 1);
+        ASSERT_EQ(page.RowCount(), listed);
+        EXPECT_EQ(page.Cell(listed - 2, 1), c.prev);
+        EXPECT_EQ(page.Cell(listed - 1, 1), c.last);
+        QSet<QString> times;
+        for (int r = listed - 2000; r < listed; ++r) times.insert(page.Cell(r, 1));
+        EXPECT_EQ(times.size(), 2000);
+        EXPECT_LE(fm.horizontalAdvance(c.last), page.columnWidth(1));
+        EXPECT_FALSE(cut->isHidden());
+        EXPECT_EQ(cut->text(), QString("%1 of %2 samples listed").arg(listed).arg(ns));
+    }
+    open(fixture("short.sgy", 3, 40, 250, [](int, int j) { return j; }));
+    click(QPoint(column(0), 30));
+    ASSERT_EQ(page.RowCount(), 40);
+    EXPECT_EQ(page.Cell(39, 1), "9.75");
+    EXPECT_TRUE(cut->isHidden());
+    EXPECT_EQ(cut->text(), "");
 }
 
 TEST_F(ProcTest, PointerReadoutShowsTimeInWholeMillisecondsAndTheTraceUnderIt)

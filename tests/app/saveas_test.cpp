@@ -296,6 +296,51 @@ TEST_F(SaveAs, ARevision2SampleCountIsKept)
     }
 }
 
+// Traces past 65,535 samples have 0 in both 16-bit counts and their length
+// in the 32-bit one, whatever the input's 16-bit count held, and the output
+// reopens with the input's traces; short traces keep their count in all.
+TEST_F(SaveAs, ACountPastSixteenBitsIsInTheWideWordOnly)
+{
+    for (int ns : {70000, 9}) {
+        SCOPED_TRACE(ns);
+        fx::Sgy s;
+        s.fmt = 5;
+        s.revision = 2;
+        s.nt = 3;
+        s.ns = ns;
+        s.nsInWideWord = true;
+        s.ns16 = ns % 65536;
+        s.sample = [](int i, int j) { return i * 1000 + j * 0.5; };
+        auto f = open(write(fx::build(s), "wide.sgy"));
+        ASSERT_EQ(f->Ns(), ns);
+        const bool fits = ns <= 65535;
+        const qsizetype ts = 240 + 4 * qsizetype(ns);
+        const QString out = path("o.sgy");
+        for (int fmt : {5, 1}) {
+            SCOPED_TRACE(fmt);
+            ASSERT_EQ(save(f.get(), out, "Trace #", 1, 3, 0, fmt), "");
+            const QByteArray o = readAll(out);
+            ASSERT_EQ(o.size(), 3600 + 3 * ts);
+            EXPECT_EQ(uint16_t(fx::get2(o.constData() + 3200, 21, 1)), fits ? ns : 0);
+            EXPECT_EQ(fx::get4(o.constData() + 3200, 69, 1), ns);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(uint16_t(fx::get2(o.constData() + 3600 + i * ts, 115, 1)), fits ? ns : 0) << i;
+            auto back = open(out.toStdString());
+            ASSERT_EQ(back->Nt(), 3);
+            ASSERT_EQ(back->Ns(), ns);
+            EXPECT_EQ(back->Jnk(), 0);
+            for (int i = 0; i < 3; ++i) {
+                const float* a = f->Rs(i);
+                ASSERT_NE(a, nullptr);
+                const std::vector<float> want(a, a + ns);
+                const float* b = back->Rs(i);
+                ASSERT_NE(b, nullptr);
+                EXPECT_EQ(std::vector<float>(b, b + ns), want) << i;
+            }
+        }
+    }
+}
+
 TEST_F(SaveAs, TraceNumberRangesStepsAndOrder)
 {
     auto f = open(write(seqFile(30)));
