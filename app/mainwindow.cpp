@@ -123,9 +123,6 @@ MainWindow::MainWindow(QWidget* parent)
     // Numbers line up at their last digit.
     for (int c = 0; c < 3; ++c) trcDatGrid.setColAlign(c, Qt::AlignRight | Qt::AlignVCenter);
     fitTrcDatColumns(0, 0);
-    trcDatCut = new QLabel(ui->trcDatFrame);
-    trcDatCut->hide();
-    ui->trcDatFrame->layout()->addWidget(trcDatCut);
     // Wherever the page is filled or emptied, the line follows its rows.
     connect(trcDatGrid.QTableView::model(), &QAbstractItemModel::modelReset, this, &MainWindow::tellTrcDatCut);
     setUpStringTable(hdrListCkGrid, {"", "Bytes", "Description"}, {20, 60, 0}, true, ui->hdrListCkFrame);
@@ -245,7 +242,6 @@ MainWindow::MainWindow(QWidget* parent)
         {spareLabel2, "spareLabel2"},
         {spareLabel3, "spareLabel3"},
         {verLabel, "verLabel"},
-        {trcDatCut, "trcDatCut"},
         {progBar, "progBar"},
         {&procDlg, "procDlg"},
         {&aboutDlg, "aboutDlg"},

@@ -317,7 +317,6 @@ private:
     // The samples of the trace the page lists, and the line below the grid
     // that tells when it lists only the first of them.
     int trcDatNs = 0;
-    QLabel* trcDatCut = nullptr;
     void tellTrcDatCut();
     // The trace length and interval the Data page's Index and Time columns
     // were last sized for.

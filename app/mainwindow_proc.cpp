@@ -190,8 +190,8 @@ void MainWindow::tellTrcDatCut()
 {
     const int listed = trcDatGrid.RowCount();
     const bool cut = listed > 0 && listed < trcDatNs;
-    trcDatCut->setText(cut ? QStringLiteral("%1 of %2 samples listed").arg(listed).arg(trcDatNs) : QString());
-    trcDatCut->setVisible(cut);
+    ui->trcDatCut->setText(cut ? QStringLiteral("%1 of %2 samples listed").arg(listed).arg(trcDatNs) : QString());
+    ui->trcDatCut->setVisible(cut);
 }
 
 QString MainWindow::trcDatSample(double x)
