@@ -8,7 +8,12 @@
 #include <QTextCursor>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 using namespace hdrtest;
 
@@ -469,6 +474,44 @@ void HdrChangeGone::refused(bool replaced)
 
 TEST_F(HdrChangeGone, AFileRemovedIsNotWrittenAndTheWindowSaysSo) { refused(false); }
 TEST_F(HdrChangeGone, AFileReplacedIsNotWrittenAndTheWindowSaysSo) { refused(true); }
+
+// The system refuses every write (here a file-size limit of 0 stands
+// in for a read-only mount or a full disk): the edit, both header updates and
+// the rewrite say so with the system's reason, and the file stays as it was.
+TEST_F(HdrChange, AWriteTheSystemRefusesGivesItsReason)
+{
+    openValues();
+    readyCdpEdit(3, "77");
+    form.hdrsLstTab->setCurrentIndex(1);
+    check("CDP");
+    typeExpr(1, "N*3");
+    form.InfoTab->setCurrentIndex(1);
+    form.tabFhdr->setCurrentIndex(0);
+    form.TxtHdrEdit->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(form.TxtHdrEdit, "Z");
+    editBinCell(binRow("1-4"), "4321");
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit lim = old;
+    lim.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    const QString why = QString::fromLocal8Bit(std::strerror(EFBIG));
+    const QStringList edit = withAnswers({}, [&] { click(form.btnUpdTrh); });
+    const QStringList txt = withAnswers({}, [&] { click(form.btnTxtUpd); });
+    form.tabFhdr->setCurrentIndex(1);
+    const QStringList bin = withAnswers({}, [&] { click(form.btnBinUpd); });
+    run(form.btnUpdE);
+    const QString rewrite = status();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_EQ(edit, QStringList({"Error|Cannot Update Trace Header|1 Discard|" + why}));
+    EXPECT_EQ(txt, QStringList({"Error|Cannot Update Text Hdr|1 Discard|" + why}));
+    EXPECT_EQ(bin, QStringList({"Error|Cannot Update Bin Hdr|1 Discard|" + why}));
+    EXPECT_EQ(rewrite, "Update error at trace 1: " + why);
+    EXPECT_TRUE(fileBytes(file) == original);
+}
 
 // The window's own edit of an SU file's first trace changes the bytes the
 // listing recognised it by: its row still opens the file with every trace.
