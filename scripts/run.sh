@@ -11,7 +11,10 @@ log="$build/build.log"
 bash "$root/scripts/deps.sh"
 mkdir -p "$build"
 status=0
-bash "$root/scripts/build.sh" --target vemlor "$build" -DCMAKE_BUILD_TYPE=Release 2>&1 | tee "$log" || status=$?
+# Configured without the tests and benchmarks, so that it says nothing of
+# what it does not build; scripts/test.sh configures them back in.
+bash "$root/scripts/build.sh" --target vemlor "$build" -DCMAKE_BUILD_TYPE=Release -DVEMLOR_TESTS=OFF \
+  -DVEMLOR_BENCH=OFF 2>&1 | tee "$log" || status=$?
 if [ "$status" -ne 0 ]; then
   echo "run.sh: building $build failed (status $status), so Vemlor was not started." >&2
   # The first errors, so that the reason shows without scrolling back.

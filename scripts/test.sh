@@ -37,7 +37,7 @@ run() { # run DIR cmake-options...: build DIR and run its tests
 }
 
 echo "== optimised build"
-run "$root/build" -DCMAKE_BUILD_TYPE=Release -DVEMLOR_SANITIZE=OFF
+run "$root/build" -DCMAKE_BUILD_TYPE=Release -DVEMLOR_SANITIZE=OFF -DVEMLOR_BENCH=ON
 
 echo "== sanitizer build (address, undefined)"
 run "$root/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEMLOR_SANITIZE=ON -DVEMLOR_BENCH=OFF
