@@ -131,8 +131,11 @@ QString ChangeThExprWorker::update()
     std::vector<double> recs(size_t(std::max(k, 1)) * Batches::kBatch);
     long long recorded = 0;  // traces whose records are in the undo file
     int held = 0;            // the changed traces after them, recorded in recs
+    // Written at their own place, so that a failed try leaves no gap: any
+    // whole record in the file is the right one of its trace.
     const auto record = [&]() {
-        if (held > 0 && k > 0 && !fdio::writeAll(ufd, recs.data(), sizeof(double) * size_t(k) * size_t(held)))
+        const long long bytes = 8LL * k * held;
+        if (bytes > 0 && fdio::pwriteAll(ufd, recs.data(), bytes, 8LL * k * recorded) != bytes)
             return false;
         recorded += held;
         held = 0;
@@ -199,14 +202,13 @@ QString ChangeThExprWorker::update()
         err = changedFileText();
     if (!record()) {
         // The undo file cannot take them: the batch gets its old values
-        // back from here, and the undo file keeps only whole records.
+        // back from here (a part of it the file took is restored twice, to
+        // the same values).
         Batches again;
         bool replaced = false;
         putBack(recorded, recs.data(), held, again, replaced);
         held = 0;
         err = QStringLiteral("Cannot write undo file: ") + undoPath;
-        if (::ftruncate(ufd, off_t(8LL * k * recorded)) != 0)
-            err = QStringLiteral("Cannot write undo file: ") + undoPath;
     }
     if (::close(ufd) != 0 && err.isEmpty())
         err = QStringLiteral("Cannot write undo file: ") + undoPath;
