@@ -328,6 +328,31 @@ TEST_F(HeadersTest, BinaryChangeBlocksTheDirectoryListUntilWrittenOrReset)
     EXPECT_EQ(fx::get4(after.constData(), 3201, 1), 4321);
 }
 
+// Another program changed the format code and the revision of the open
+// file: an update of the job number writes that field alone, and the grid
+// then shows the header as the file holds it.
+TEST_F(HeadersTest, BinaryUpdateKeepsAndShowsWhatAnotherProgramWrote)
+{
+    const QString path = open(fx::Sgy());
+    const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const unsigned char format[2] = {0, 5}, rev = 2;
+    ASSERT_EQ(::pwrite(fd, format, 2, 3224), 2);
+    ASSERT_EQ(::pwrite(fd, &rev, 1, 3500), 1);
+    ::close(fd);
+    QByteArray want = fx::readFile(path);
+    fx::put4(reinterpret_cast<unsigned char*>(want.data()), 3201, 4321, 1);
+
+    editBinCell(binRow("1-4"), "4321");
+    EXPECT_TRUE(withAnswers({}, [this] { clickButton("btnBinUpd"); }).isEmpty());
+    EXPECT_TRUE(fx::readFile(path) == want);
+    EXPECT_EQ(form.binHdrGrid->Cell(binRow("25-26"), 0), "5");
+    EXPECT_EQ(form.binHdrGrid->Cell(binRow("301-302"), 0), "2.0");
+    EXPECT_EQ(form.binHdrGrid->Cell(binRow("1-4"), 0), "4321");
+    EXPECT_FALSE(shown("btnBinUpd"));
+    EXPECT_TRUE(form.dirGrid->isEnabled());
+}
+
 TEST_F(HeadersTest, BinaryUpdateOfAFileThatRefusesTheWriteIsReported)
 {
     const QString path = open(fx::Sgy());
