@@ -12,9 +12,15 @@
 // purpose (the pass-through register of their unmasked forms) for a variable
 // used uninitialised: a false alarm, silenced only around the kernels where
 // it is raised.
+// Clang has no such warning (and warns of the unknown name).
+#if defined(__clang__)
+#define VEMLOR_UNDEFINED_OPERANDS_BEGIN
+#define VEMLOR_UNDEFINED_OPERANDS_END
+#else
 #define VEMLOR_UNDEFINED_OPERANDS_BEGIN \
     _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Wmaybe-uninitialized\"")
 #define VEMLOR_UNDEFINED_OPERANDS_END _Pragma("GCC diagnostic pop")
+#endif
 
 namespace density {
 

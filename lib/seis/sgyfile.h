@@ -99,7 +99,7 @@ protected:
     // Delay tag of a stored trace, in samples.
     virtual int DelayTag(const unsigned char* trace);
     // All ns samples of a stored trace, decoded and scaled as GetSample.
-    virtual void DecodeTrace(const unsigned char* trace, float* out);
+    void DecodeTrace(const unsigned char* trace, float* out) override;
     // Whether the class has a binary header in the file to rewrite.
     virtual bool HasFileHeaders();
 
