@@ -28,42 +28,16 @@ ChangeThExprWorker::ChangeThExprWorker(SeisFile* file, QMap<QString, SeisTrExpr>
     // Fresh expression objects: nothing is shared with the caller's map.
     for (auto it = exprs.constBegin(); it != exprs.constEnd(); ++it)
         this->exprs.insert(QString(it.key().constData(), it.key().size()), SeisTrExpr(it.value()));
-}
-
-namespace {
-
-// The stored field (format, position) of each key, format 0 when the name
-// is not a field the header holds.
-struct KeyField {
-    int fmt = 0;
-    int pos = 0;
-};
-
-QVector<KeyField> keyFields(const QStringList& keys, const TrHdrDefList& defs, int hdrLen)
-{
-    QVector<KeyField> out(keys.size());
-    for (int j = 0; j < keys.size(); ++j) {
-        const int idx = defs.index.value(keys[j], -1);
-        if (idx < 0 || idx >= defs.list.size())
-            continue;
-        const TrHdrDef& d = defs.list.at(idx);
-        if (storedField(d, hdrLen))
-            out[j] = KeyField{d.fmt, d.pos};
+    for (auto it = this->exprs.constBegin(); it != this->exprs.constEnd(); ++it) {
+        KeyField f;
+        const int idx = defs.index.value(it.key(), -1);
+        if (idx >= 0 && idx < defs.list.size() && storedField(defs.list.at(idx), hdrLen)) {
+            f = KeyField{defs.list.at(idx).fmt, defs.list.at(idx).pos};
+            spans.push_back(HdrSpan{f.pos, f.fmt % 10});
+        }
+        fields.append(f);
     }
-    return out;
 }
-
-// The spans of the stored fields among kf: all a pass writes of a header.
-std::vector<HdrSpan> fieldSpans(const QVector<KeyField>& kf)
-{
-    std::vector<HdrSpan> out;
-    for (const KeyField& f : kf)
-        if (f.fmt)
-            out.push_back(HdrSpan{f.pos, f.fmt % 10});
-    return out;
-}
-
-} // namespace
 
 // The writes of a pass go in batches: before each batch, and after the last
 // write, the path is checked to still name the open file, so that no more
@@ -105,11 +79,9 @@ QString ChangeThExprWorker::update()
 {
     SeisFile* f = file();
     const long long n = f->Nt();
-    const QStringList keys = exprs.keys();
-    const int k = int(keys.size());
-    const QVector<KeyField> kf = keyFields(keys, defs, hdrLen);
-    const std::vector<HdrSpan> spans = fieldSpans(kf);
+    const int k = int(exprs.size());
     const QByteArray upath = QFile::encodeName(undoPath);
+    const QString undoFailed = QStringLiteral("Cannot write undo file: ") + undoPath;
     // Another program removed, replaced or cut the file: nothing is begun
     // that could not be written.
     if (f->Changed())
@@ -148,7 +120,7 @@ QString ChangeThExprWorker::update()
             break;
         if (batches.begins()) {
             if (!record()) {
-                err = QStringLiteral("Cannot write undo file: ") + undoPath;
+                err = undoFailed;
                 break;
             }
             if (i > 0 && f->Replaced()) {
@@ -174,15 +146,15 @@ QString ChangeThExprWorker::update()
             }
             // A result the field would store as another value is an error
             // like a failed evaluation; a fraction is dropped, as sFmt does.
-            if (kf[j].fmt && !fmtHolds(kf[j].fmt, v, true)) {
+            if (fields[j].fmt && !fmtHolds(fields[j].fmt, v, true)) {
                 err = QStringLiteral("Value out of range at trace %1: %2 takes %3")
                           .arg(i + 1)
-                          .arg(it.key(), fmtValues(kf[j].fmt));
+                          .arg(it.key(), fmtValues(fields[j].fmt));
                 break;
             }
-            if (kf[j].fmt) {
-                e.oldValue = iFmt(kf[j].fmt, raw.p, kf[j].pos, swap);
-                sFmt(kf[j].fmt, raw.p, kf[j].pos, v, swap);
+            if (fields[j].fmt) {
+                e.oldValue = iFmt(fields[j].fmt, raw.p, fields[j].pos, swap);
+                sFmt(fields[j].fmt, raw.p, fields[j].pos, v, swap);
             } else {
                 e.oldValue = 0.0;
             }
@@ -208,10 +180,10 @@ QString ChangeThExprWorker::update()
         bool replaced = false;
         putBack(recorded, recs.data(), held, again, replaced);
         held = 0;
-        err = QStringLiteral("Cannot write undo file: ") + undoPath;
+        err = undoFailed;
     }
     if (::close(ufd) != 0 && err.isEmpty())
-        err = QStringLiteral("Cannot write undo file: ") + undoPath;
+        err = undoFailed;
 
     if (stopRequested() && err.isEmpty())
         return undo();
@@ -229,9 +201,7 @@ bool ChangeThExprWorker::putBack(long long first, const double* recs, long long 
                                  bool& replaced)
 {
     SeisFile* f = file();
-    const int k = int(exprs.size());
-    const QVector<KeyField> kf = keyFields(exprs.keys(), defs, hdrLen);
-    const std::vector<HdrSpan> spans = fieldSpans(kf);
+    const int k = int(fields.size());
     const long long n = f->Nt();
     bool ok = true;
     for (long long t = 0; t < count; ++t) {
@@ -247,8 +217,8 @@ bool ChangeThExprWorker::putBack(long long first, const double* recs, long long 
             continue;
         }
         for (int j = 0; j < k; ++j)
-            if (kf[j].fmt)
-                sFmt(kf[j].fmt, raw.p, kf[j].pos, recs[size_t(t) * size_t(k) + size_t(j)], swap);
+            if (fields[j].fmt)
+                sFmt(fields[j].fmt, raw.p, fields[j].pos, recs[size_t(t) * size_t(k) + size_t(j)], swap);
         if (f->WriteHdrFields(raw.p, r, spans, false) < 0)
             ok = false;
     }

@@ -10,6 +10,9 @@
 
 #include <QMap>
 #include <QString>
+#include <QVector>
+
+#include <vector>
 
 class ChangeThExprWorker : public Worker {
     Q_OBJECT
@@ -44,6 +47,15 @@ private:
     TrHdrDefList defs;
     int hdrLen;
     int swap;
+    // The stored field (format, position) of each key in key order, format
+    // 0 when the name is not a field the header holds; and the bytes of
+    // those fields, all that a pass writes of a header.
+    struct KeyField {
+        int fmt = 0;
+        int pos = 0;
+    };
+    QVector<KeyField> fields;
+    std::vector<HdrSpan> spans;
 };
 
 #endif

@@ -128,8 +128,8 @@ QString BinHed::bstr(int i) const
 {
     if (!validField(i))
         return QString();
-    const BinField& f = kBinFields[i];
-    return QString::asprintf("%d-%d", f.pos, f.pos + f.code % 10 - 1);
+    const HdrSpan b = span(i);
+    return QString::asprintf("%d-%d", b.pos, b.pos + b.len - 1);
 }
 
 QString BinHed::sval(int i) const

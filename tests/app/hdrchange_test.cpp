@@ -95,6 +95,19 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The edit of CDP 77 into trace 3, a rewrite of CDP as N*3 and a
+    // changed first line of the text header, each ready to be written.
+    void readyEveryWrite()
+    {
+        readyCdpEdit(3, "77");
+        form.hdrsLstTab->setCurrentIndex(1);
+        check("CDP");
+        typeExpr(1, "N*3");
+        form.InfoTab->setCurrentIndex(1);
+        form.tabFhdr->setCurrentIndex(0);
+        form.TxtHdrEdit->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(form.TxtHdrEdit, "Z");
+    }
     // Makes the View tab's Edit row ready to write v into CDP of trace row.
     void readyCdpEdit(int row, const QString& v)
     {
@@ -424,14 +437,7 @@ void HdrChangeGone::refused(bool replaced)
 {
     openValues();
     // Every edit made ready while the file is still there.
-    readyCdpEdit(3, "77");
-    form.hdrsLstTab->setCurrentIndex(1);
-    check("CDP");
-    typeExpr(1, "N*3");
-    form.InfoTab->setCurrentIndex(1);
-    form.tabFhdr->setCurrentIndex(0);
-    form.TxtHdrEdit->moveCursor(QTextCursor::Start);
-    QTest::keyClicks(form.TxtHdrEdit, "Z");
+    readyEveryWrite();
     ASSERT_FALSE(form.btnTxtUpd->isHidden());
     editBinCell(binRow("1-4"), "4321");
     ASSERT_FALSE(form.btnBinUpd->isHidden());
@@ -481,14 +487,7 @@ TEST_F(HdrChangeGone, AFileReplacedIsNotWrittenAndTheWindowSaysSo) { refused(tru
 TEST_F(HdrChange, AWriteTheSystemRefusesGivesItsReason)
 {
     openValues();
-    readyCdpEdit(3, "77");
-    form.hdrsLstTab->setCurrentIndex(1);
-    check("CDP");
-    typeExpr(1, "N*3");
-    form.InfoTab->setCurrentIndex(1);
-    form.tabFhdr->setCurrentIndex(0);
-    form.TxtHdrEdit->moveCursor(QTextCursor::Start);
-    QTest::keyClicks(form.TxtHdrEdit, "Z");
+    readyEveryWrite();
     editBinCell(binRow("1-4"), "4321");
 
     std::signal(SIGXFSZ, SIG_IGN);

@@ -406,13 +406,11 @@ TEST_F(Rewrite, AWriteBetweenTheReadAndTheWriteOfEveryHeaderStays)
     const int nt = 600, ts = 240 + 20;
     const QByteArray orig = spCdpFile(nt);
     const std::string p = write(orig);
-    WritesBetweenReadAndWrite f;
-    f.name = p;
-    f.setActive(true);
-    ASSERT_EQ(f.Nt(), nt);
+    auto f = open<WritesBetweenReadAndWrite>(p);
+    ASSERT_EQ(f->Nt(), nt);
     const auto m = exprs({{"CDP", "N*2"}, {"SP", "H(21,4)"}});
-    f.ffid = [](int i) { return 7000 + i; };
-    EXPECT_EQ(run(&f, m, 0), "");
+    f->ffid = [](int i) { return 7000 + i; };
+    EXPECT_EQ(run(f.get(), m, 0), "");
     QByteArray want = orig;
     for (int i = 0; i < nt; ++i) {
         unsigned char* h = reinterpret_cast<unsigned char*>(want.data()) + 3600 + i * ts;
@@ -422,8 +420,8 @@ TEST_F(Rewrite, AWriteBetweenTheReadAndTheWriteOfEveryHeaderStays)
     }
     EXPECT_TRUE(readAll(QString::fromStdString(p)) == want);
 
-    f.ffid = [](int i) { return 8000 + i; };
-    EXPECT_EQ(run(&f, m, 1), "Undone");
+    f->ffid = [](int i) { return 8000 + i; };
+    EXPECT_EQ(run(f.get(), m, 1), "Undone");
     want = orig;
     for (int i = 0; i < nt; ++i)
         fx::put4(reinterpret_cast<unsigned char*>(want.data()) + 3600 + i * ts, 9, 8000 + i, 1);
@@ -453,15 +451,13 @@ TEST_F(Rewrite, AFileReplacedDuringARewriteGetsNoMoreThanOneBatch)
     const int nt = 2000, at = 300;
     const QByteArray orig = spCdpFile(nt);
     const std::string p = write(orig);
-    ReplacedAt f;
-    f.name = p;
-    f.setActive(true);
-    ASSERT_EQ(f.Nt(), nt);
+    auto f = open<ReplacedAt>(p);
+    ASSERT_EQ(f->Nt(), nt);
     const int old = ::open(p.c_str(), O_RDONLY);
     ASSERT_GE(old, 0);
-    f.at = at;
-    f.with = write(orig, "new.tmp");
-    EXPECT_EQ(run(&f, exprs({{"CDP", "N+5000"}}), 0), jobutil::changedFileText());
+    f->at = at;
+    f->with = write(orig, "new.tmp");
+    EXPECT_EQ(run(f.get(), exprs({{"CDP", "N+5000"}}), 0), jobutil::changedFileText());
     EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
 
     QByteArray was(orig.size(), 0);
