@@ -2,7 +2,7 @@
 
 include(GoogleTest)
 
-set(VEMLOR_TESTDATA "${CMAKE_SOURCE_DIR}/../shared/testdata" CACHE STRING
+set(VEMLOR_TESTDATA "${CMAKE_SOURCE_DIR}/tests/testdata" CACHE STRING
     "Folder of real seismic files used by the tests (with expected.json), or none to run without them")
 
 # A stuck case fails after this many seconds instead of holding up the run;

@@ -29,10 +29,8 @@ done
 for t in $targets; do
   corpus="$root/fuzz/corpus-$t"
   mkdir -p "$corpus"
-  # The seeds and the real files beside the project, when present, seed
-  # every target.
-  seeds=("$root/fuzz/seeds")
-  [ -d "$root/../shared/testdata" ] && seeds+=("$root/../shared/testdata")
+  # The seeds and the real files the tests read seed every target.
+  seeds=("$root/fuzz/seeds" "$root/tests/testdata")
   echo "== $t for ${secs}s"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$build/fuzz/$t" -max_total_time="$secs" -max_len="$maxlen" -artifact_prefix="$root/fuzz/crashes/$t-" \

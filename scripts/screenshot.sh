@@ -7,13 +7,13 @@
 #   bash scripts/screenshot.sh            # builds build/, writes build/screenshot.png
 #   bash scripts/screenshot.sh DIR        # the same with an existing build folder DIR
 #
-# small.sgy and its neighbours are copied from ../shared/testdata beside the
-# source tree, or from the folder named by VEMLOR_TESTDATA.
+# small.sgy and its neighbours are copied from the project's tests/testdata,
+# or from the folder named by VEMLOR_TESTDATA.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
 
-data=$(realpath -m "${VEMLOR_TESTDATA:-$root/../shared/testdata}")
+data=$(realpath -m "${VEMLOR_TESTDATA:-$root/tests/testdata}")
 if [ ! -f "$data/small.sgy" ]; then
   echo "screenshot.sh: $data/small.sgy is missing; name the folder of real seismic files with VEMLOR_TESTDATA=/path/to/testdata" >&2
   exit 1

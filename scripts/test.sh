@@ -3,14 +3,14 @@
 # optimised build (build/) and under AddressSanitizer + UndefinedBehaviorSanitizer
 # (build-asan/).
 #
-# The tests read real seismic files from ../shared/testdata beside the source
-# tree, or from the folder named by VEMLOR_TESTDATA. Without that folder the
-# run fails; VEMLOR_TESTDATA=none runs everything else and skips those tests.
+# The tests read real seismic files from the project's tests/testdata, or from
+# the folder named by VEMLOR_TESTDATA; VEMLOR_TESTDATA=none runs everything
+# else and skips those tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
-data=${VEMLOR_TESTDATA:-$root/../shared/testdata}
+data=${VEMLOR_TESTDATA:-$root/tests/testdata}
 if [ "$data" != none ]; then
   data=$(realpath -m "$data")
   if [ ! -d "$data" ]; then

@@ -41,8 +41,8 @@ inline QString testDataMissing(std::initializer_list<const char*> files = {})
 {
     const QString dir = testDataDir();
     const QString how = QStringLiteral(
-        " (set VEMLOR_TESTDATA to the folder of real seismic files, by default ../shared/testdata "
-        "beside the source tree, or VEMLOR_TESTDATA=none to run without the tests that read it)");
+        " (set VEMLOR_TESTDATA to the folder of real seismic files, by default tests/testdata "
+        "of the source tree, or VEMLOR_TESTDATA=none to run without the tests that read it)");
     if (!QFileInfo(dir).isDir())
         return QStringLiteral("the folder of real test files %1 does not exist").arg(dir) + how;
     if (!QFileInfo::exists(testDataFile(QStringLiteral("expected.json"))))
