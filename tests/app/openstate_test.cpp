@@ -310,8 +310,9 @@ TEST_F(OpenStateTest, ASearchStoppedByOpeningAnotherFileSaysNothingOfTheNext)
     EXPECT_TRUE(child<QPushButton>("btnSfwd")->isEnabled());
 }
 
-// The Data page of one long trace, scrolled to its last row: its Index and
-// Time cells hold their texts whole, the time exact, and lie inside the page.
+// The Data page of one trace, long or of an interval under 0.1 ms, scrolled
+// to its last row: its Index and Time cells hold their texts whole, the time
+// exact, and lie inside the page.
 class DataPageTest : public OpenStateTest,
                      public ::testing::WithParamInterface<std::tuple<int, int, bool, const char*>> {};
 
@@ -363,6 +364,9 @@ INSTANTIATE_TEST_SUITE_P(Lengths, DataPageTest,
                          ::testing::Values(std::make_tuple(60000, 1000, false, "59999"),
                                            std::make_tuple(65535, 4000, false, "262136"),
                                            std::make_tuple(65535, 125, false, "8191.75"),
-                                           std::make_tuple(100000, 250, true, "24999.75")));
+                                           std::make_tuple(100000, 250, true, "24999.75"),
+                                           std::make_tuple(2, 50, false, "0.05"),
+                                           std::make_tuple(2, 10, false, "0.01"),
+                                           std::make_tuple(2, 1, false, "0.001")));
 
 } // namespace

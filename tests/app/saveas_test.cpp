@@ -297,11 +297,12 @@ TEST_F(SaveAs, ARevision2SampleCountIsKept)
 }
 
 // Traces past 65,535 samples have 0 in both 16-bit counts and their length
-// in the 32-bit one, whatever the input's 16-bit count held, and the output
-// reopens with the input's traces; short traces keep their count in all.
+// in the 32-bit one of revision 2, whatever the input's 16-bit count held,
+// and the output reopens with the input's traces; traces that fit keep
+// their count in all.
 TEST_F(SaveAs, ACountPastSixteenBitsIsInTheWideWordOnly)
 {
-    for (int ns : {70000, 9}) {
+    for (int ns : {70000, 65536, 65535, 9}) {
         SCOPED_TRACE(ns);
         fx::Sgy s;
         s.fmt = 5;
@@ -322,6 +323,7 @@ TEST_F(SaveAs, ACountPastSixteenBitsIsInTheWideWordOnly)
             const QByteArray o = readAll(out);
             ASSERT_EQ(o.size(), 3600 + 3 * ts);
             EXPECT_EQ(uint16_t(fx::get2(o.constData() + 3200, 21, 1)), fits ? ns : 0);
+            EXPECT_EQ(int(uchar(o[3500])), 2);
             EXPECT_EQ(fx::get4(o.constData() + 3200, 69, 1), ns);
             for (int i = 0; i < 3; ++i)
                 EXPECT_EQ(uint16_t(fx::get2(o.constData() + 3600 + i * ts, 115, 1)), fits ? ns : 0) << i;

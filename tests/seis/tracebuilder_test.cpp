@@ -151,6 +151,7 @@ TEST_F(TraceBuilderTest, ACountTheSixteenBitWordsCannotHoldIsZeroThere)
     } cases[] = {
         {"revision 2, wrapped 16-bit count", 70000, 2, true, false, 70000 % 65536, 2},
         {"revision 0, count at 3263-3266", 70000, 0, false, true, -1, 2},
+        {"revision 0, the smallest count past 16 bits", 65536, 0, false, true, -1, 2},
         {"the largest count that fits", 65535, 0, false, false, -1, 0},
         {"revision 2, short", 7, 2, true, false, 7, 2},
     };
@@ -177,10 +178,10 @@ TEST_F(TraceBuilderTest, ACountTheSixteenBitWordsCannotHoldIsZeroThere)
 }
 
 // A CST interval past 65,535 microseconds is 0 in the 16-bit word and given
-// in the revision 2 extended interval.
+// in the revision 2 extended interval; one that fits stays in the 16-bit word.
 TEST_F(TraceBuilderTest, AnIntervalTheSixteenBitWordCannotHoldIsZeroThere)
 {
-    for (int siUs : {100000, 2000}) {
+    for (int siUs : {100000, 65536, 65535, 2000}) {
         SCOPED_TRACE(siUs);
         fx::Cst c;
         c.siUs = siUs;
