@@ -39,38 +39,31 @@ ChangeThExprWorker::ChangeThExprWorker(SeisFile* file, QMap<QString, SeisTrExpr>
     }
 }
 
-// The writes of a pass go in batches: before each batch, and after the last
-// write, the path is checked to still name the open file, so that no more
-// than one batch goes into a file another program put another in place of.
-// A batch is kBatch headers, or kBatchTime of writing on a slow disk.
-class Batches {
-public:
-    // Whether the write about to be made begins a batch.
-    bool begins()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (count == 0 || count == kBatch || now - start >= kBatchTime) {
-            count = 1;
-            start = now;
-            return true;
-        }
-        ++count;
-        return false;
-    }
-    static const int kBatch = 256;
-
-private:
-    static constexpr std::chrono::milliseconds kBatchTime{5};
-    int count = 0;
-    std::chrono::steady_clock::time_point start;
-};
-
+// The writes of a pass go in batches. Before the first header of a batch is
+// written, the old values of all its traces are in the undo file, in one
+// write; and before each batch, and after the last write, the file is
+// checked to be the one opened, with the size it had (Altered), so that no
+// more than one batch goes into a file another program replaced or cut. A
+// batch is kBatch headers, or what kBatchTime of reading gathers on a slow
+// disk.
 namespace {
+
+const int kBatch = 256;
+constexpr std::chrono::milliseconds kBatchTime{5};
 
 // "what", with the system's reason when it gave one.
 QString withReason(const QString& what, int err)
 {
     return err ? what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err)) : what;
+}
+
+// "what" with why a write into f failed: another program changed the file,
+// or the system's reason.
+QString whyNot(SeisFile* f, const QString& what)
+{
+    if (f->Altered())
+        return what + QStringLiteral(": ") + changedFileText();
+    return withReason(what, f->WriteErrno());
 }
 
 } // namespace
@@ -80,8 +73,8 @@ QString ChangeThExprWorker::update()
     SeisFile* f = file();
     const long long n = f->Nt();
     const int k = int(exprs.size());
+    const long long recLen = 8LL * k;
     const QByteArray upath = QFile::encodeName(undoPath);
-    const QString undoFailed = QStringLiteral("Cannot write undo file: ") + undoPath;
     // Another program removed, replaced or cut the file: nothing is begun
     // that could not be written.
     if (f->Changed())
@@ -94,135 +87,141 @@ QString ChangeThExprWorker::update()
     if (ufd < 0)
         return QStringLiteral("Cannot create undo file: ") + undoPath;
 
-    // Each header is read once, right before it is written: that read gives
-    // the expressions their values, the undo record its old values and the
-    // write its bytes, of which only the fields' go back. The records of a
-    // batch go to the undo file when the next batch begins and at the end;
-    // until then the batch's old values are here, and an end that cannot
-    // record them puts them back itself.
-    std::vector<double> recs(size_t(std::max(k, 1)) * Batches::kBatch);
-    long long recorded = 0;  // traces whose records are in the undo file
-    int held = 0;            // the changed traces after them, recorded in recs
-    // Written at their own place, so that a failed try leaves no gap: any
-    // whole record in the file is the right one of its trace.
-    const auto record = [&]() {
-        const long long bytes = 8LL * k * held;
-        if (bytes > 0 && fdio::pwriteAll(ufd, recs.data(), bytes, 8LL * k * recorded) != bytes)
-            return false;
-        recorded += held;
-        held = 0;
-        return true;
-    };
-    Batches batches;
+    // Each header of a batch is read once: that read gives the expressions
+    // their values, the undo record its old values and the write its bytes,
+    // of which only the fields' go back.
+    std::vector<double> recs(size_t(std::max(k, 1)) * kBatch);
+    std::vector<unsigned char> hdrs(size_t(std::max(hdrLen, 1)) * kBatch);
+    // Traces 0..tried-1 have had their write tried, and so may have changed
+    // (a write can fail after its first field); the undo file has records
+    // for traces 0..recorded-1, at least all of those.
+    long long tried = 0, recorded = 0;
     QString err;
-    for (long long i = 0; i < n; ++i) {
-        if (stopRequested())
-            break;
-        if (batches.begins()) {
-            if (!record()) {
-                err = undoFailed;
+    for (long long b = 0; b < n && err.isEmpty() && !stopRequested();) {
+        int count = 0;
+        const auto began = std::chrono::steady_clock::now();
+        for (; b + count < n && count < kBatch; ++count) {
+            if (stopRequested() || (count > 0 && std::chrono::steady_clock::now() - began >= kBatchTime))
+                break;
+            const long long i = b + count;
+            Raw raw(f, i, true);
+            if (!raw.ok(hdrLen)) {
+                err = QStringLiteral("Update error at trace %1").arg(i + 1);
                 break;
             }
-            if (i > 0 && f->Replaced()) {
-                err = changedFileText();
-                break;
+            double* rec = recs.data() + size_t(count) * size_t(k);
+            int j = 0;
+            for (auto it = exprs.begin(); it != exprs.end(); ++it, ++j) {
+                SeisTrExpr& e = it.value();
+                e.setHdr(raw.p, hdrLen, swap, i + 1, n);
+                const double v = e.Evaluate();
+                // A failed evaluation stays failed: every later trace would get 0.
+                if (e.Error()) {
+                    err = QStringLiteral("Expression error at trace %1").arg(i + 1);
+                    break;
+                }
+                // A result the field would store as another value is an error
+                // like a failed evaluation; a fraction is dropped, as sFmt does.
+                if (fields[j].fmt && !fmtHolds(fields[j].fmt, v, true)) {
+                    err = QStringLiteral("Value out of range at trace %1: %2 takes %3")
+                              .arg(i + 1)
+                              .arg(it.key(), fmtValues(fields[j].fmt));
+                    break;
+                }
+                if (fields[j].fmt) {
+                    e.oldValue = iFmt(fields[j].fmt, raw.p, fields[j].pos, swap);
+                    sFmt(fields[j].fmt, raw.p, fields[j].pos, v, swap);
+                } else {
+                    e.oldValue = 0.0;
+                }
+                rec[j] = e.oldValue;
             }
+            if (!err.isEmpty())
+                break;
+            std::memcpy(hdrs.data() + size_t(count) * size_t(hdrLen), raw.p, size_t(hdrLen));
         }
-        Raw raw(f, i, true);
-        if (!raw.ok(hdrLen)) {
-            err = QStringLiteral("Update error at trace %1").arg(i + 1);
+        // What was gathered is written only after an error-free gathering.
+        if (!err.isEmpty() || count == 0 || stopRequested())
+            break;
+        if (f->Altered()) {
+            err = changedFileText();
             break;
         }
-        double* rec = recs.data() + size_t(held) * size_t(k);
-        int j = 0;
-        for (auto it = exprs.begin(); it != exprs.end(); ++it, ++j) {
-            SeisTrExpr& e = it.value();
-            e.setHdr(raw.p, hdrLen, swap, i + 1, n);
-            const double v = e.Evaluate();
-            // A failed evaluation stays failed: every later trace would get 0.
-            if (e.Error()) {
-                err = QStringLiteral("Expression error at trace %1").arg(i + 1);
-                break;
-            }
-            // A result the field would store as another value is an error
-            // like a failed evaluation; a fraction is dropped, as sFmt does.
-            if (fields[j].fmt && !fmtHolds(fields[j].fmt, v, true)) {
-                err = QStringLiteral("Value out of range at trace %1: %2 takes %3")
-                          .arg(i + 1)
-                          .arg(it.key(), fmtValues(fields[j].fmt));
-                break;
-            }
-            if (fields[j].fmt) {
-                e.oldValue = iFmt(fields[j].fmt, raw.p, fields[j].pos, swap);
-                sFmt(fields[j].fmt, raw.p, fields[j].pos, v, swap);
-            } else {
-                e.oldValue = 0.0;
-            }
-            rec[j] = e.oldValue;
-        }
-        if (!err.isEmpty())
-            break;
-        if (f->WriteHdrFields(raw.p, i, spans, false) < 0) {
-            err = withReason(QStringLiteral("Update error at trace %1").arg(i + 1), f->WriteErrno());
+        // The records first: a header changed without its record could not
+        // be taken back. They go at their own place, so that a failed try
+        // leaves no gap.
+        const long long bytes = recLen * count;
+        errno = 0;
+        if (bytes > 0 && fdio::pwriteAll(ufd, recs.data(), bytes, recLen * b) != bytes) {
+            err = withReason(QStringLiteral("Cannot write undo file: ") + undoPath, errno);
             break;
         }
-        ++held;
-        progress(i, n, QStringLiteral("Updating..."));
+        recorded = b + count;
+        for (int t = 0; t < count; ++t) {
+            if (stopRequested())
+                break;
+            const long long i = b + t;
+            tried = i + 1;
+            if (f->WriteHdrFields(hdrs.data() + size_t(t) * size_t(hdrLen), i, spans, false) < 0) {
+                err = whyNot(f, QStringLiteral("Update error at trace %1").arg(i + 1));
+                break;
+            }
+            progress(i, n, QStringLiteral("Updating..."));
+        }
+        b += count;
     }
-    // The last batch went into the file the path names, or is told of.
-    if (err.isEmpty() && recorded + held > 0 && f->Replaced())
+    // The pass wrote into the file it opened and left its size as it was.
+    if (err.isEmpty() && tried > 0 && f->Altered())
         err = changedFileText();
-    if (!record()) {
-        // The undo file cannot take them: the batch gets its old values
-        // back from here (a part of it the file took is restored twice, to
-        // the same values).
-        Batches again;
-        bool replaced = false;
-        putBack(recorded, recs.data(), held, again, replaced);
-        held = 0;
-        err = undoFailed;
-    }
+    // Records of traces never tried go: the undo file describes exactly the
+    // traces that may have changed. Kept, they would only put back the
+    // values those traces still hold.
+    if (recorded > tried && ::ftruncate(ufd, recLen * tried) == 0)
+        recorded = tried;
     if (::close(ufd) != 0 && err.isEmpty())
-        err = undoFailed;
+        err = QStringLiteral("Cannot write undo file: ") + undoPath;
 
-    if (stopRequested() && err.isEmpty())
-        return undo();
-    if (err.isEmpty())
+    if (err.isEmpty() && !stopRequested())
         return QString();
-    // A write refused because another program changed the file says so,
-    // whether or not the traces written before could be restored.
+    // Stopped, or ended by an error: every trace tried gets its old values
+    // back. An undo that could not finish keeps its records and says where
+    // it stopped and why.
     const QString u = undo();
+    if (err.isEmpty())
+        return u;
     if (u == QLatin1String("Undone"))
         return f->Changed() ? changedFileText() : err;
-    return u;
+    return u.contains(err) ? u : err + QStringLiteral("; ") + u;
 }
 
-bool ChangeThExprWorker::putBack(long long first, const double* recs, long long count, Batches& batches,
-                                 bool& replaced)
+bool ChangeThExprWorker::putBack(long long r, const double* rec, QString& err)
 {
     SeisFile* f = file();
     const int k = int(fields.size());
-    const long long n = f->Nt();
-    bool ok = true;
-    for (long long t = 0; t < count; ++t) {
-        const long long r = first + t;
-        // Nothing goes into a file that is no longer the one opened.
-        if (batches.begins() && f->Replaced()) {
-            replaced = true;
-            return false;
-        }
-        Raw raw(f, r, true);
-        if (r >= n || !raw.ok(hdrLen)) {
-            ok = false;
-            continue;
-        }
-        for (int j = 0; j < k; ++j)
-            if (fields[j].fmt)
-                sFmt(fields[j].fmt, raw.p, fields[j].pos, recs[size_t(t) * size_t(k) + size_t(j)], swap);
-        if (f->WriteHdrFields(raw.p, r, spans, false) < 0)
-            ok = false;
+    const QString where = QStringLiteral("Undo stopped at trace %1").arg(r + 1);
+    Raw raw(f, r, true);
+    if (r >= f->Nt() || !raw.ok(hdrLen)) {
+        err = whyNot(f, where);
+        return false;
     }
-    return ok;
+    // In the reverse of the order they were taken: where two names cover
+    // the same bytes, the first name's old value, the one the file had,
+    // goes in last.
+    std::vector<unsigned char> was(raw.p, raw.p + hdrLen);
+    for (int j = k - 1; j >= 0; --j)
+        if (fields[j].fmt)
+            sFmt(fields[j].fmt, raw.p, fields[j].pos, rec[j], swap);
+    // Only fields that differ are written: a field the rewrite never reached
+    // (its write failed before it) needs no write, which could fail again.
+    std::vector<HdrSpan> changed;
+    for (const HdrSpan& b : spans)
+        if (std::memcmp(raw.p + b.pos - 1, was.data() + b.pos - 1, size_t(b.len)) != 0)
+            changed.push_back(b);
+    if (!changed.empty() && f->WriteHdrFields(raw.p, r, changed, false) < 0) {
+        err = whyNot(f, where);
+        return false;
+    }
+    return true;
 }
 
 QString ChangeThExprWorker::undo()
@@ -240,25 +239,40 @@ QString ChangeThExprWorker::undo()
     const long long size = ::fstat(ufd, &st) == 0 ? (long long)st.st_size : 0;
     const long long recLen = 8LL * k;
     const long long m = size / recLen;
-    std::vector<double> rec(size_t(k) * Batches::kBatch);
-    Batches batches;
-    bool ok = true, replaced = false;
+    std::vector<double> recs(size_t(k) * kBatch);
+    QString err;
     long long r = 0;
-    while (r < m && !replaced) {
-        const long long want = std::min<long long>(Batches::kBatch, m - r);
-        const long long got = (long long)(fdio::readAll(ufd, rec.data(), size_t(want * recLen)) / size_t(recLen));
-        progress(r, m, QStringLiteral("Undoing..."));
-        ok = putBack(r, rec.data(), got, batches, replaced) && ok;
-        r += got;
+    while (r < m && err.isEmpty()) {
+        const long long want = std::min<long long>(kBatch, m - r);
+        const long long got = (long long)(fdio::readAll(ufd, recs.data(), size_t(want * recLen)) / size_t(recLen));
+        if (got < 1)
+            break;
+        auto checked = std::chrono::steady_clock::time_point();
+        for (long long t = 0; t < got; ++t, ++r) {
+            // Nothing goes into a file that is no longer the one opened: it
+            // is checked before each batch, and on a slow disk after each
+            // batch's time.
+            const auto now = std::chrono::steady_clock::now();
+            if (t == 0 || now - checked >= kBatchTime) {
+                checked = now;
+                if (f->Altered()) {
+                    err = QStringLiteral("Undo stopped at trace %1: ").arg(r + 1) + changedFileText();
+                    break;
+                }
+            }
+            progress(r, m, QStringLiteral("Undoing..."));
+            if (!putBack(r, recs.data() + size_t(t) * size_t(k), err))
+                break;
+        }
         if (got < want)
             break;
     }
     ::close(ufd);
-    if (replaced || (r > 0 && f->Replaced()))
-        return changedFileText();
+    if (err.isEmpty() && r > 0 && f->Altered())
+        err = changedFileText();
     // What could not be restored stays recorded for another try.
-    if (!ok)
-        return f->Changed() ? changedFileText() : QStringLiteral("Undo error");
+    if (!err.isEmpty())
+        return err;
     ::unlink(upath.constData());
     return QStringLiteral("Undone");
 }

@@ -1,5 +1,6 @@
 // Rewrites trace-header fields of every trace from expressions, keeping the
 // old values in an undo file written before the headers; and undoes that.
+// An undo that cannot finish keeps the undo file, for another try.
 #ifndef VEMLOR_CHANGETHEXPRWORKER_H
 #define VEMLOR_CHANGETHEXPRWORKER_H
 
@@ -25,21 +26,21 @@ public:
                        QObject* parent = nullptr);
 
     // "" when it ran to the end; otherwise the message of what ended it,
-    // after every changed trace got its old values back.
+    // after every trace it changed got its old values back; or, when that
+    // undo could not finish, with the undo's message too.
     QString update();
-    // "Undone", or "Undo error".
+    // "Undone" (and the undo file is gone); "Undo error" when there is
+    // nothing to undo (no undo file, no keys); otherwise "Undo stopped at
+    // trace N: why" or the changed-file text, with the undo file kept.
     QString undo();
 
 public slots:
     void process() override;
 
 private:
-    // Writes the old values recs (count records of the map's keys, from
-    // trace first on) back into the file; false when a trace could not be
-    // restored, with replaced set when the path stopped naming the file
-    // (nothing more is written then). The path is checked once a batch, as
-    // batches says.
-    bool putBack(long long first, const double* recs, long long count, class Batches& batches, bool& replaced);
+    // Writes the old values rec (one record: a value of each key) back into
+    // trace r; false, with err saying where and why, when it could not.
+    bool putBack(long long r, const double* rec, QString& err);
 
     QMap<QString, SeisTrExpr> exprs;
     QString undoPath;

@@ -3,6 +3,7 @@
 #include "util2.h"
 
 #include <climits>
+#include <csignal>
 
 namespace jobutil {
 
@@ -50,5 +51,7 @@ QString changedFileText()
 {
     return QStringLiteral("The file was changed or removed by another program and must be opened again");
 }
+
+void keepRunningAtFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 } // namespace jobutil

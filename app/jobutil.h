@@ -36,6 +36,12 @@ int toInt(double v);
 // another program changed it (SeisFile::Changed).
 QString changedFileText();
 
+// A write past the process's file-size limit (ulimit -f) then fails with
+// EFBIG, which every write path reports ("File too large") and recovers
+// from, instead of SIGXFSZ ending the program halfway through a rewrite or
+// its undo. Called once at start-up, as programs that write large files do.
+void keepRunningAtFileSizeLimit();
+
 } // namespace jobutil
 
 #endif

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QLayout>
 
+#include "jobutil.h"
 #include "mainwindow.h"
 
 #include <pwd.h>
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
         return 1;
     }
     settleRuntimeDir();
+    jobutil::keepRunningAtFileSizeLimit();
     QApplication app(argc, argv);
     MainWindow w;
     // The sizes the layouts need are settled before the window first shows.

@@ -6,6 +6,7 @@
 
 #include "util2qt.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
@@ -283,16 +284,19 @@ void MainWindow::x_fin_e(QString mess)
     ShowProgress(mess, -1);
     lockForRewrite(false);
     forgetRowHeader();
+    // The undo file goes only when nothing is left to undo: an undo that
+    // finished, or found nothing to undo. An undo that stopped partway (its
+    // own or the one after a failed update) keeps the file and Undo, so that
+    // a second try after the cause is gone restores the rest.
+    const bool updated = expuMode == ChangeThExprWorker::Update && mess.isEmpty();
     if (mess == QLatin1String("Undone") || mess == QLatin1String("Undo error")) {
         ClrUndoE();
-    } else if (expuMode == ChangeThExprWorker::Update) {
-        if (mess.isEmpty()) {
-            ui->btnUndE->setEnabled(true);
+    } else if (updated || QFileInfo::exists(undoFile)) {
+        ui->btnUndE->setEnabled(true);
+        if (expuMode == ChangeThExprWorker::Update)
             appliedMap = runMap;
-        } else {
-            // The job undid what it had changed before it ended.
-            ClrUndoE();
-        }
+    } else {
+        ClrUndoE();
     }
     runMap.clear();
     hdrListDtGrid.update();

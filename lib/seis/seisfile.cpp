@@ -747,8 +747,9 @@ int SeisFile::WriteHdrFields(const unsigned char* hdr, long long i, const std::v
 }
 
 bool SeisFile::Changed() { return false; }
-bool SeisFile::Replaced() { return false; }
+bool SeisFile::Altered() { return false; }
 int SeisFile::WriteErrno() { return 0; }
+void SeisFile::ClearWriteErrno() {}
 
 bool SeisFile::ReadTxtHed()
 {
@@ -969,6 +970,7 @@ double SeisFile::Rh(long long i, QString name)
 
 bool SeisFile::Wh(long long i, int idx, double v)
 {
+    ClearWriteErrno();
     if (!hdrDefs || idx < 0 || idx >= hdrDefs->list.size())
         return false;
     const TrHdrDef& d = hdrDefs->list.at(idx);
@@ -990,6 +992,7 @@ bool SeisFile::Wh(long long i, QString name, double v)
 
 bool SeisFile::Wvlist(long long i, QMap<QString, double>* values)
 {
+    ClearWriteErrno();
     if (!hdrDefs)
         return false;
     RawBuf buf;
@@ -1015,6 +1018,7 @@ bool SeisFile::Wvlist(long long i, QMap<QString, double>* values)
 
 bool SeisFile::Welist(long long i, QMap<QString, SeisTrExpr>* exprs)
 {
+    ClearWriteErrno();
     if (!hdrDefs)
         return false;
     RawBuf buf;

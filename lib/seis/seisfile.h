@@ -261,7 +261,7 @@ public:
     // program wrote into the other bytes since stays: 0 on success, -1
     // otherwise. The file classes refuse a write past the file's end as it
     // is now. checkPath false leaves out the check that the path still
-    // names the open file, for a caller that makes it (Replaced()) once per
+    // names the open file, for a caller that makes it (Altered()) once per
     // batch of writes. The base writes the whole header by WriteRawTrace.
     virtual int WriteHdrFields(const unsigned char* hdr, long long i, const std::vector<HdrSpan>& spans,
                                bool checkPath = true);
@@ -272,12 +272,16 @@ public:
     // their path no longer names and past its end; this tells the caller of
     // a refused write why. The base: false.
     virtual bool Changed();
-    // The path part of Changed(): the path no longer names the open file.
-    virtual bool Replaced();
+    // The check of a pass of writes, made once a batch and at its end: the
+    // path no longer names the open file, or the file's size is not the one
+    // it had when opened (another program cut it, grew it, or a write of
+    // ours regrew a file cut just before it). The base: false.
+    virtual bool Altered();
     // The system's reason (an errno value) why the last write was refused
     // or failed, 0 when the system gave none (Changed() tells of the
-    // others). A file the system would not open for writing gives the
-    // reason of that refusal. The base: 0.
+    // others). Every write call clears it first, so a refusal never shows
+    // an earlier one's reason. A file the system would not open for
+    // writing gives the reason of that refusal. The base: 0.
     virtual int WriteErrno();
     virtual bool ReadTxtHed();
     virtual bool ReadBinHed();
@@ -389,6 +393,9 @@ protected:
     // decoded and scaled as the trace views get them before processing; the
     // base decodes each by GetSample.
     virtual void DecodeTrace(const unsigned char* trace, float* out);
+    // Forgets the reason of the last refused write (WriteErrno), at the
+    // start of a write call. The base has none.
+    virtual void ClearWriteErrno();
 
     // Builds Save As's traces from DecodeTrace, so that they hold what the
     // views show.

@@ -293,11 +293,17 @@ bool SgyFile::Changed()
     return !atPath(fs) || (long long)fs.st_size < fileSize;
 }
 
-bool SgyFile::Replaced()
+bool SgyFile::Altered()
 {
     QMutexLocker lock(&mutex);
+    if (fd < 0)
+        return false;
+    const auto t = std::chrono::steady_clock::now();
     struct stat fs;
-    return fd >= 0 && ::fstat(fd, &fs) == 0 && !atPath(fs);
+    if (::fstat(fd, &fs) != 0 || !atPath(fs) || (long long)fs.st_size != fileSize)
+        return true;
+    sawEnd(fileSize, t);
+    return false;
 }
 
 int SgyFile::WriteErrno()
@@ -306,21 +312,27 @@ int SgyFile::WriteErrno()
     return lastErrno;
 }
 
+void SgyFile::ClearWriteErrno()
+{
+    QMutexLocker lock(&mutex);
+    lastErrno = 0;
+}
+
 namespace {
-// How long a whole read vouches for the file's size: the few microseconds
-// between a header's read and its write, with room for a slow machine.
+// How long a look at the file's size vouches for it, counted from the
+// look's start: the few microseconds between a header's read and its
+// write, with room for a slow machine.
 constexpr std::chrono::milliseconds kSeenFor(1);
 } // namespace
 
-void SgyFile::sawEnd(long long end)
+void SgyFile::sawEnd(long long end, std::chrono::steady_clock::time_point t)
 {
     knownEnd = end;
-    knownAt = std::chrono::steady_clock::now();
+    knownAt = t;
 }
 
 bool SgyFile::mayWriteLocked(long long off, long long n, bool checkPath)
 {
-    lastErrno = 0;
     if (fd < 0 || off < 0 || n < 0)
         return false;
     if (rwErrno) {
@@ -331,13 +343,15 @@ bool SgyFile::mayWriteLocked(long long off, long long n, bool checkPath)
     // reaches: a write past the end would regrow a file another program cut,
     // with a hole and old headers. A read of these bytes an instant ago
     // tells the size as well as fstat would now.
-    if (!checkPath && off + n <= knownEnd && std::chrono::steady_clock::now() - knownAt < kSeenFor)
+    const auto t = std::chrono::steady_clock::now();
+    if (!checkPath && off + n <= knownEnd && t - knownAt < kSeenFor)
         return true;
     struct stat fs;
     if (::fstat(fd, &fs) != 0) {
         lastErrno = errno;
         return false;
     }
+    sawEnd(fs.st_size, t);
     return (!checkPath || atPath(fs)) && off + n <= (long long)fs.st_size;
 }
 
@@ -484,8 +498,9 @@ int SgyFile::rawTrace(unsigned char*& buf, long long i, bool hdrOnly, bool ahead
                 return n;
             }
             const long long at = layout.traceAt(i);
+            const auto t = std::chrono::steady_clock::now();
             if (preadAll(fd, buf, n, at) == n) {
-                sawEnd(at + n);
+                sawEnd(at + n, t);
                 // Bytes read fresh are as new as bytes written: the
                 // read-ahead takes them, so that what another program
                 // wrote shows in the next peek too.
@@ -502,7 +517,9 @@ int SgyFile::rawTrace(unsigned char*& buf, long long i, bool hdrOnly, bool ahead
 int SgyFile::WriteHdrFields(const unsigned char* hdr, long long i, const std::vector<HdrSpan>& spans,
                             bool checkPath)
 {
-    if (!hdr || i < 0 || i >= nt)
+    QMutexLocker lock(&mutex);
+    lastErrno = 0;
+    if (!hdr || i < 0 || i >= nt || fd < 0)
         return -1;
     for (const HdrSpan& b : spans)
         if (b.pos < 1 || b.len < 1 || b.pos - 1 > hdrLen - b.len)
@@ -518,9 +535,6 @@ int SgyFile::WriteHdrFields(const unsigned char* hdr, long long i, const std::ve
             runs[m++] = b;
     }
     runs.resize(m);
-    QMutexLocker lock(&mutex);
-    if (fd < 0)
-        return -1;
     if (runs.empty())
         return 0;
     const long long at = layout.traceAt(i);
@@ -535,17 +549,17 @@ int SgyFile::WriteHdrFields(const unsigned char* hdr, long long i, const std::ve
 
 int SgyFile::WriteRawTrace(unsigned char* buf, long long i, bool hdrOnly)
 {
-    if (!buf || i < 0 || i >= nt)
+    QMutexLocker lock(&mutex);
+    lastErrno = 0;
+    if (!buf || i < 0 || i >= nt || fd < 0)
         return -1;
     const int n = hdrOnly ? hdrLen : traceSize;
-    QMutexLocker lock(&mutex);
-    if (fd < 0)
-        return -1;
     return writeLocked(buf, n, layout.traceAt(i)) == n ? 0 : -1;
 }
 
 bool SgyFile::UpdateTxtHed(QString text)
 {
+    ClearWriteErrno();
     // SU and CST files have no text header: bytes 0-3199 are trace data.
     if (fd < 0 || readOnly || !HasFileHeaders()) {
         QMutexLocker lock(&mutex);
@@ -597,13 +611,11 @@ bool SgyFile::UpdateTxtHed(QString text)
 
 bool SgyFile::UpdateBinHed(QVector<QString> texts)
 {
+    ClearWriteErrno();
     if (fd < 0)
         return true;
-    if (!HasFileHeaders()) {
-        QMutexLocker lock(&mutex);
-        lastErrno = 0;
+    if (!HasFileHeaders())
         return false;
-    }
     // The fields the user changed are those whose text differs from what
     // the grid showed; only they are written, into the header as the file
     // holds it now: what another program wrote into the other bytes (the
@@ -612,14 +624,14 @@ bool SgyFile::UpdateBinHed(QVector<QString> texts)
     if (!want.update(texts))
         return false;
     QMutexLocker lock(&mutex);
-    lastErrno = 0;
     unsigned char now[sizeof hed.img];
+    const auto t = std::chrono::steady_clock::now();
     // A refused update leaves the values in memory, as they were asked for.
     if (fd < 0 || preadAll(fd, now, sizeof now, 3200) != (long long)sizeof now) {
         hed = want;
         return false;
     }
-    sawEnd(3200 + (long long)sizeof now);
+    sawEnd(3200 + (long long)sizeof now, t);
     BinHed fresh = hed;
     fresh.set(swap, now);
     for (int f = 0; f < want.count(); ++f) {

@@ -41,7 +41,7 @@ public:
     int WriteHdrFields(const unsigned char* hdr, long long i, const std::vector<HdrSpan>& spans,
                        bool checkPath = true) override;
     bool Changed() override;
-    bool Replaced() override;
+    bool Altered() override;
     int WriteErrno() override;
     bool ReadTxtHed() override;
     bool ReadBinHed() override;
@@ -104,6 +104,7 @@ protected:
     virtual bool HasFileHeaders();
 
     bool LoadTrace(long long i, char* rec, int* tag) override;
+    void ClearWriteErrno() override;
 
     // The geometry of layout, when it is one of kind and the file still
     // holds what it was decided from (head: those bytes as just read, or
@@ -136,9 +137,9 @@ protected:
     bool mayWriteLocked(long long off, long long n, bool checkPath);
     // The write itself, once mayWriteLocked allowed it.
     long long putLocked(const void* buf, long long n, long long off);
-    // A whole read of the bytes up to end (mutex held): the file reached
-    // that far at this moment.
-    void sawEnd(long long end);
+    // The file was seen to reach end (mutex held) by a whole read or an
+    // fstat that began at t.
+    void sawEnd(long long end, std::chrono::steady_clock::time_point t);
     // Whether openPath still names the file of fd, whose status is fs.
     bool atPath(const struct stat& fs) const;
     // Shared by ReadRawTrace and PeekRawTrace.
@@ -155,9 +156,9 @@ protected:
     // with lastErrno, the reason of the last refused write.
     int rwErrno = 0;
     int lastErrno = 0;
-    // The file was seen to reach knownEnd at knownAt, by a whole read. A
-    // header write that follows its read at once needs no other look at
-    // the file's size: it cannot reach past that end.
+    // The file was seen to reach knownEnd at knownAt (when the look began),
+    // by a whole read or an fstat. A header write that follows such a look
+    // at once needs no other: it cannot reach past that end.
     long long knownEnd = -1;
     std::chrono::steady_clock::time_point knownAt;
 };

@@ -1,6 +1,7 @@
 // The Change tab of the trace-header pane on the real window: choosing a
 // header pair, typing expressions, the rewrite of every trace and its undo;
 // and the single-value editor of the View tab.
+#include "filesizelimit.h"
 #include "hdrtest.h"
 #include "jobutil.h"
 
@@ -8,11 +9,9 @@
 #include <QTextCursor>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 using namespace hdrtest;
@@ -490,12 +489,7 @@ TEST_F(HdrChange, AWriteTheSystemRefusesGivesItsReason)
     readyEveryWrite();
     editBinCell(binRow("1-4"), "4321");
 
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit lim = old;
-    lim.rlim_cur = 0;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    FileSizeLimit lim(0);
     const QString why = QString::fromLocal8Bit(std::strerror(EFBIG));
     const QStringList edit = withAnswers({}, [&] { click(form.btnUpdTrh); });
     const QStringList txt = withAnswers({}, [&] { click(form.btnTxtUpd); });
@@ -503,13 +497,46 @@ TEST_F(HdrChange, AWriteTheSystemRefusesGivesItsReason)
     const QStringList bin = withAnswers({}, [&] { click(form.btnBinUpd); });
     run(form.btnUpdE);
     const QString rewrite = status();
-    ::setrlimit(RLIMIT_FSIZE, &old);
+    lim.lift();
 
     EXPECT_EQ(edit, QStringList({"Error|Cannot Update Trace Header|1 Discard|" + why}));
     EXPECT_EQ(txt, QStringList({"Error|Cannot Update Text Hdr|1 Discard|" + why}));
     EXPECT_EQ(bin, QStringList({"Error|Cannot Update Bin Hdr|1 Discard|" + why}));
-    EXPECT_EQ(rewrite, "Update error at trace 1: " + why);
+    // The undo records go first, so the undo file is the first write refused.
+    EXPECT_TRUE(rewrite.startsWith("Cannot write undo file: ") && rewrite.endsWith(": " + why)) << qPrintable(rewrite);
+    EXPECT_FALSE(form.btnUndE->isEnabled());
     EXPECT_TRUE(fileBytes(file) == original);
+}
+
+// An undo that a file-size limit at the middle of the file stops partway
+// says where and why, and keeps the undo file and Undo: a second Undo once
+// the limit is gone gives the file back byte for byte.
+TEST_F(HdrChange, AnUndoStoppedPartwayCanBeTriedAgain)
+{
+    openValues(300);
+    check("CDP");
+    typeExpr(1, "N*7");
+    run(form.btnUpdE);
+    ASSERT_EQ(status(), "");
+    ASSERT_TRUE(form.btnUndE->isEnabled());
+    const int traceSize = 240 + 4 * 4;
+    {
+        FileSizeLimit lim(3600 + 150 * traceSize);
+        run(form.btnUndE);
+    }
+    EXPECT_EQ(status(), "Undo stopped at trace 151: " + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    for (int i : {0, 149})
+        EXPECT_EQ(segyWord(file, i, 21), i + 1) << i;
+    for (int i : {150, 299})
+        EXPECT_EQ(segyWord(file, i, 21), 7 * (i + 1)) << i;
+    EXPECT_TRUE(QFile::exists(probe.undoFile()));
+    EXPECT_TRUE(form.btnUndE->isEnabled());
+
+    run(form.btnUndE);
+    EXPECT_EQ(status(), "Undone");
+    EXPECT_TRUE(fileBytes(file) == original);
+    EXPECT_FALSE(QFile::exists(probe.undoFile()));
+    EXPECT_FALSE(form.btnUndE->isEnabled());
 }
 
 // The window's own edit of an SU file's first trace changes the bytes the

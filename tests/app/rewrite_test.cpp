@@ -1,6 +1,7 @@
 // Header rewrite from expressions and its undo on a worker thread: the undo
 // file's records, undo byte for byte, stops, expression errors, failed
 // header writes, the undo file's creation and the definitions in force.
+#include "filesizelimit.h"
 #include "jobstest.h"
 #include "jobutil.h"
 
@@ -11,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -71,6 +74,7 @@ TEST_F(Rewrite, SpAndCdpRecordsThenUndoRestoresEveryByte)
     const auto m = exprs({{"SP", "H(21,4)+1"}, {"CDP", "N*10"}});
     EXPECT_EQ(run(f.get(), m, 0, {}, &r), "");
     EXPECT_EQ(r.mess.value(0), "Updating...");
+    EXPECT_EQ(r.pers, QList<int>({0, 33, 66}));
     const QByteArray now = readAll(QString::fromStdString(p));
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(hdr4(now, i, 21), 10 * (i + 1));
@@ -88,7 +92,9 @@ TEST_F(Rewrite, SpAndCdpRecordsThenUndoRestoresEveryByte)
 
     jobs::Runner ru;
     EXPECT_EQ(run(f.get(), m, 1, {}, &ru), "Undone");
+    // Record by record, as the update.
     EXPECT_EQ(ru.mess.value(0), "Undoing...");
+    EXPECT_EQ(ru.pers, QList<int>({0, 33, 66}));
     EXPECT_EQ(readAll(QString::fromStdString(p)), orig);
     EXPECT_FALSE(QFileInfo::exists(undo));
     // Once more: nothing left to undo, nothing changes.
@@ -158,10 +164,10 @@ TEST_F(Rewrite, EverySampleSizeRewriteAndUndoTouchOnlyTheFields)
     }
 }
 
-// The records of a batch reach the undo file when the next batch begins (the
-// worker holds them until then): at any moment the file is at most a batch
-// behind the changed traces, and what it holds is right.
-TEST_F(Rewrite, StopAtTrace400IsUndoneAndTheUndoFileIsAtMostABatchBehind)
+// The records of a batch reach the undo file before the first header of the
+// batch is written: at any moment every changed trace has its record, the
+// file is at most a batch ahead, and what it holds is right.
+TEST_F(Rewrite, StopAtTrace400IsUndoneAndTheUndoFileIsAlwaysAhead)
 {
     const QByteArray orig = spCdpFile(1000);
     const std::string p = write(orig);
@@ -192,16 +198,14 @@ TEST_F(Rewrite, StopAtTrace400IsUndoneAndTheUndoFileIsAtMostABatchBehind)
             continue;
         ++changed;
         EXPECT_EQ(hdr4(fileAtStop, i, 21), i + 1 + 5000);
-        ASSERT_LT(i, records + 256) << "trace " << i << " changed a batch before its record was written";
-        if (i < records) {
-            double old = 0;
-            std::memcpy(&old, undoAtStop.constData() + 8 * i, 8);
-            EXPECT_EQ(old, 100 + i);
-        }
+        ASSERT_LT(i, records) << "trace " << i << " changed before its record was written";
+        double old = 0;
+        std::memcpy(&old, undoAtStop.constData() + 8 * i, 8);
+        EXPECT_EQ(old, 100 + i);
     }
     EXPECT_GT(changed, 0);
     EXPECT_LE(changed, 401);
-    EXPECT_LE(records, changed);
+    EXPECT_LE(records, changed + 256);
 }
 
 // The undo file fills up (a full disk) while the last batch's records are
@@ -217,15 +221,10 @@ TEST_F(Rewrite, AnUndoFileThatCannotTakeTheRecordsEndsTheUpdateAndRestoresEveryT
     QMap<QString, SeisTrExpr> m = exprs({{"CDP", "N+5000"}});
     for (int j = 0; j < 39; ++j)
         m.insert(QString("UNSET%1").arg(j, 2, 10, QChar('0')), SeisTrExpr("1"));
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit lim = old;
-    lim.rlim_cur = orig.size() + 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    FileSizeLimit lim(orig.size() + 4096);
     const QString rc = run(f.get(), m, 0);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    EXPECT_EQ(rc, "Cannot write undo file: " + undo);
+    lim.lift();
+    EXPECT_EQ(rc, "Cannot write undo file: " + undo + ": " + QString::fromLocal8Bit(std::strerror(EFBIG)));
     EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
     EXPECT_FALSE(QFileInfo::exists(undo));
 }
@@ -384,17 +383,24 @@ TEST_F(Rewrite, RewriteAndUndoKeepWhatAnotherProgramWroteOutsideTheirFields)
 
 // Another program writes FFID into each header between the rewrite's (and
 // then the undo's) read of it and its write: a hook stands in for the race.
+// It also writes the words right beside the rewritten fields (bytes 13-16
+// before SP, 25-28 after CDP), with no zero byte, so that a write one byte
+// too wide shows.
 class WritesBetweenReadAndWrite : public SgyFile {
 public:
     std::function<int(int)> ffid;
+    static int beside(int v) { return 0x7A000000 | v; }
     int ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly) override
     {
         const int r = SgyFile::ReadRawTrace(buf, i, hdrOnly);
         if (ffid) {
-            unsigned char b[4];
-            fx::put4(b, 1, ffid(int(i)), 1);
             const int fd = ::open(name.c_str(), O_WRONLY);
-            EXPECT_EQ(::pwrite(fd, b, 4, 3600 + off_t(i) * traceSize + 8), 4);
+            for (const auto& [pos, v] : {std::pair{9, ffid(int(i))}, {13, beside(ffid(int(i)))},
+                                         {25, beside(ffid(int(i)))}}) {
+                unsigned char b[4];
+                fx::put4(b, 1, v, 1);
+                EXPECT_EQ(::pwrite(fd, b, 4, 3600 + off_t(i) * traceSize + pos - 1), 4);
+            }
             ::close(fd);
         }
         return r;
@@ -415,6 +421,8 @@ TEST_F(Rewrite, AWriteBetweenTheReadAndTheWriteOfEveryHeaderStays)
     for (int i = 0; i < nt; ++i) {
         unsigned char* h = reinterpret_cast<unsigned char*>(want.data()) + 3600 + i * ts;
         fx::put4(h, 9, 7000 + i, 1);
+        fx::put4(h, 13, WritesBetweenReadAndWrite::beside(7000 + i), 1);
+        fx::put4(h, 25, WritesBetweenReadAndWrite::beside(7000 + i), 1);
         fx::put4(h, 21, 2 * (i + 1), 1);
         fx::put4(h, 17, 2 * (i + 1), 1);
     }
@@ -423,15 +431,20 @@ TEST_F(Rewrite, AWriteBetweenTheReadAndTheWriteOfEveryHeaderStays)
     f->ffid = [](int i) { return 8000 + i; };
     EXPECT_EQ(run(f.get(), m, 1), "Undone");
     want = orig;
-    for (int i = 0; i < nt; ++i)
-        fx::put4(reinterpret_cast<unsigned char*>(want.data()) + 3600 + i * ts, 9, 8000 + i, 1);
+    for (int i = 0; i < nt; ++i) {
+        unsigned char* h = reinterpret_cast<unsigned char*>(want.data()) + 3600 + i * ts;
+        fx::put4(h, 9, 8000 + i, 1);
+        fx::put4(h, 13, WritesBetweenReadAndWrite::beside(8000 + i), 1);
+        fx::put4(h, 25, WritesBetweenReadAndWrite::beside(8000 + i), 1);
+    }
     EXPECT_TRUE(readAll(QString::fromStdString(p)) == want);
 }
 
 // Another file is renamed over the open one while trace 300 of a long
-// rewrite is written: the path is checked once a batch, so no more than that
-// batch goes into the old file, nothing into the new one, and the rewrite
-// says why it stopped.
+// rewrite is written, or trace 290 of 300, in its last, partial batch: the
+// path is checked once a batch and at the end, so no more than that batch
+// goes into the old file, nothing into the new one, and the rewrite says
+// why it stopped.
 class ReplacedAt : public SgyFile {
 public:
     long long at = -1;
@@ -448,28 +461,32 @@ public:
 
 TEST_F(Rewrite, AFileReplacedDuringARewriteGetsNoMoreThanOneBatch)
 {
-    const int nt = 2000, at = 300;
-    const QByteArray orig = spCdpFile(nt);
-    const std::string p = write(orig);
-    auto f = open<ReplacedAt>(p);
-    ASSERT_EQ(f->Nt(), nt);
-    const int old = ::open(p.c_str(), O_RDONLY);
-    ASSERT_GE(old, 0);
-    f->at = at;
-    f->with = write(orig, "new.tmp");
-    EXPECT_EQ(run(f.get(), exprs({{"CDP", "N+5000"}}), 0), jobutil::changedFileText());
-    EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
+    for (const auto& [nt, at] : {std::pair{2000, 300}, {300, 290}}) {
+        SCOPED_TRACE(testing::Message() << at << " of " << nt);
+        const QByteArray orig = spCdpFile(nt);
+        const std::string p = write(orig);
+        auto f = open<ReplacedAt>(p);
+        ASSERT_EQ(f->Nt(), nt);
+        const int old = ::open(p.c_str(), O_RDONLY);
+        ASSERT_GE(old, 0);
+        f->at = at;
+        f->with = write(orig, "new.tmp");
+        // The old file cannot be restored either, and the undo says so.
+        EXPECT_EQ(run(f.get(), exprs({{"CDP", "N+5000"}}), 0),
+                  "Undo stopped at trace 1: " + jobutil::changedFileText());
+        EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
 
-    QByteArray was(orig.size(), 0);
-    ASSERT_EQ(::pread(old, was.data(), size_t(was.size()), 0), was.size());
-    ::close(old);
-    int last = -1;
-    for (int i = 0; i < nt; ++i)
-        if (hdr4(was, i, 21) != 100 + i)
-            last = i;
-    // Written up to the replacement, and at most to the end of its batch.
-    EXPECT_GE(last, at - 1);
-    EXPECT_LT(last, at + 256);
+        QByteArray was(orig.size(), 0);
+        ASSERT_EQ(::pread(old, was.data(), size_t(was.size()), 0), was.size());
+        ::close(old);
+        int last = -1;
+        for (int i = 0; i < nt; ++i)
+            if (hdr4(was, i, 21) != 100 + i)
+                last = i;
+        // Written up to the replacement, and at most to the end of its batch.
+        EXPECT_GE(last, at - 1);
+        EXPECT_LT(last, at + 256);
+    }
 }
 
 // Removed, replaced or cut by another program: the rewrite writes nothing
@@ -520,12 +537,172 @@ TEST_F(Rewrite, AFileAnotherProgramRemovedReplacedOrCutIsNotRewritten)
     const std::string tmp = write(orig, "new.tmp");
     const int old = ::open(p.c_str(), O_RDONLY);
     ASSERT_EQ(::rename(tmp.c_str(), p.c_str()), 0);
-    EXPECT_EQ(run(f.get(), m, 1), jobutil::changedFileText());
+    EXPECT_EQ(run(f.get(), m, 1), "Undo stopped at trace 1: " + jobutil::changedFileText());
+    EXPECT_TRUE(QFileInfo::exists(undo));
     EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
     QByteArray was(orig.size(), 0);
     EXPECT_EQ(::pread(old, was.data(), size_t(was.size()), 0), was.size());
     ::close(old);
     EXPECT_TRUE(was == rewritten);
+}
+
+// Records before headers: a process that ends after 101 header writes
+// leaves a record for each changed trace, and the undo gives the file back.
+class EndsAtWrite : public SgyFile {
+public:
+    long long at = -1;
+    int WriteHdrFields(const unsigned char* hdr, long long i, const std::vector<HdrSpan>& spans,
+                       bool checkPath) override
+    {
+        if (i == at)
+            std::_Exit(3);
+        return SgyFile::WriteHdrFields(hdr, i, spans, checkPath);
+    }
+};
+
+TEST_F(Rewrite, AProcessEndedMidBatchLeftARecordOfEveryChangedTrace)
+{
+    const int nt = 300, done = 101;
+    const QByteArray orig = spCdpFile(nt);
+    const std::string p = write(orig);
+    const auto m = exprs({{"CDP", "N+5000"}, {"SP", "N"}});
+    const QString un = undo;
+    EXPECT_EXIT(
+        {
+            EndsAtWrite f;
+            f.name = p;
+            f.setActive(true);
+            f.at = done;
+            ChangeThExprWorker w(&f, m, un, 0);
+            w.update();
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(3), "");
+    const QByteArray now = readAll(QString::fromStdString(p));
+    for (int i = 0; i < nt; ++i)
+        EXPECT_EQ(hdr4(now, i, 21), i < done ? i + 1 + 5000 : 100 + i) << i;
+    // Key order: CDP, then SP.
+    const QByteArray u = readAll(undo);
+    ASSERT_GE(u.size(), done * 16);
+    for (int i = 0; i < done; ++i) {
+        double old[2];
+        std::memcpy(old, u.constData() + 16 * i, 16);
+        EXPECT_EQ(old[0], 100 + i) << i;
+        EXPECT_EQ(old[1], 7 + i) << i;
+    }
+    auto f = open(p);
+    EXPECT_EQ(run(f.get(), m, 1), "Undone");
+    EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
+}
+
+// A file-size limit between CDP (bytes 21-24) and SRCX (73-76) of trace 6:
+// its CDP is written, its SRCX refused. The trace counts as changed, and the
+// undo gives it back its CDP, writing only what differs (SRCX, above the
+// limit, was never changed).
+TEST_F(Rewrite, AWriteThatFailsAfterItsFirstFieldIsTakenBack)
+{
+    const QByteArray orig = spCdpFile(20);
+    const std::string p = write(orig);
+    auto f = open(p);
+    FileSizeLimit lim(3600 + 5 * 260 + 48);
+    const QString rc = run(f.get(), exprs({{"CDP", "N+1000"}, {"SRCX", "N+2000"}}), 0);
+    lim.lift();
+    EXPECT_EQ(rc, "Update error at trace 6: " + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
+    EXPECT_FALSE(QFileInfo::exists(undo));
+}
+
+// A field of the user's over CDP's bytes, rewritten beside CDP: the second
+// name's old value is the first's new one, so the undo puts the records back
+// in reverse, and the file has what it had.
+TEST_F(Rewrite, TwoNamesOverTheSameBytesGetBackWhatTheFileHad)
+{
+    const QByteArray orig = spCdpFile(3);
+    const std::string p = write(orig);
+    TrHdrDefList defs(1);
+    ASSERT_TRUE(defs.append(TrHdrDef("XCDP", "CDP again", 4, 21, true)));
+    auto f = open(p);
+    f->hdrDefs = &defs;
+    const auto m = exprs({{"CDP", "N*2"}, {"XCDP", "N*2"}});
+    EXPECT_EQ(run(f.get(), m, 0), "");
+    const QByteArray now = readAll(QString::fromStdString(p));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(hdr4(now, i, 21), 2 * (i + 1));
+    EXPECT_EQ(run(f.get(), m, 1), "Undone");
+    EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
+}
+
+// Another program cuts the file inside the last trace header (before CDP)
+// right before the pass writes there. Whether the write is refused or
+// regrows the file, the pass is not reported as done.
+class CutAtLastWrite : public SgyFile {
+public:
+    bool armed = false;
+    int WriteHdrFields(const unsigned char* hdr, long long i, const std::vector<HdrSpan>& spans,
+                       bool checkPath) override
+    {
+        if (armed && i == Nt() - 1) {
+            armed = false;
+            EXPECT_EQ(::truncate(name.c_str(), 3600 + i * traceSize + 10), 0);
+        }
+        return SgyFile::WriteHdrFields(hdr, i, spans, checkPath);
+    }
+};
+
+TEST_F(Rewrite, ACutAtTheLastHeaderIsNeverReportedAsDone)
+{
+    const QByteArray orig = spCdpFile(6);
+    const auto m = exprs({{"CDP", "N*2"}});
+    {
+        SCOPED_TRACE("rewrite");
+        auto f = open<CutAtLastWrite>(write(orig));
+        f->armed = true;
+        const QString rc = run(f.get(), m, 0);
+        EXPECT_TRUE(rc.contains(jobutil::changedFileText())) << qPrintable(rc);
+        // Its own undo could not go into the changed file: the records stay.
+        EXPECT_TRUE(QFileInfo::exists(undo));
+    }
+    {
+        SCOPED_TRACE("undo");
+        auto f = open<CutAtLastWrite>(write(orig, "g.sgy"));
+        ASSERT_EQ(run(f.get(), m, 0), "");
+        f->armed = true;
+        const QString rc = run(f.get(), m, 1);
+        EXPECT_TRUE(rc.contains(jobutil::changedFileText())) << qPrintable(rc);
+        EXPECT_TRUE(QFileInfo::exists(undo));
+    }
+}
+
+// Under a file-size limit at the middle of the file the program goes on:
+// the rewrite fails with "File too large" and restores what it changed.
+TEST_F(Rewrite, AFileSizeLimitIsAnErrorNotTheEnd)
+{
+    const QByteArray orig = spCdpFile(300);
+    const std::string p = write(orig);
+    const QString un = undo;
+    const long long half = orig.size() / 2;
+    EXPECT_EXIT(
+        {
+            std::signal(SIGXFSZ, SIG_DFL);
+            jobutil::keepRunningAtFileSizeLimit();
+            struct rlimit lim;
+            if (::getrlimit(RLIMIT_FSIZE, &lim) != 0)
+                std::_Exit(2);
+            lim.rlim_cur = rlim_t(half);
+            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
+                std::_Exit(2);
+            SgyFile f;
+            f.name = p;
+            f.setActive(true);
+            ChangeThExprWorker w(&f, exprs({{"CDP", "N"}}), un, 0);
+            const QString rc = w.update();
+            const bool ok = rc.startsWith("Update error at trace ") &&
+                            rc.endsWith(QString::fromLocal8Bit(std::strerror(EFBIG)));
+            std::_Exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
+    EXPECT_FALSE(QFileInfo::exists(undo));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Another program changes the open file: header writes start from what the
 // file holds at the moment of writing, never regrow a file that was cut, and
 // never go into a file the path no longer names.
+#include "filesizelimit.h"
 #include "filetest.h"
 #include "seistrexpr.h"
 #include "sgyfile.h"
@@ -13,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -335,6 +337,28 @@ TEST_F(ChangedFile, AFileRemovedOrReplacedIsNotWritten)
             else
                 EXPECT_FALSE(QFile::exists(QString::fromStdString(path)));
         }
+    }
+}
+
+// A write refused for a reason of the system's (a file-size limit), then
+// one refused for a reason it gave none of (the trace is past the end of the
+// cut file): the second shows no reason, not the first one's.
+TEST_F(ChangedFile, EachRefusalGivesItsOwnReason)
+{
+    const Kind k = kinds()[0];
+    const std::string path = write(k.bytes, "r.sgy");
+    auto f = k.open(path);
+    ASSERT_EQ(f->Nt(), kNt);
+    ASSERT_EQ(::truncate(path.c_str(), k.first + (kNt / 2) * k.step), 0);
+    for (const Writer& w : writers()) {
+        SCOPED_TRACE(w.name);
+        {
+            FileSizeLimit lim(k.first);
+            EXPECT_FALSE(f->Wh(2, "CDP", 5.0));
+            EXPECT_EQ(f->WriteErrno(), EFBIG);
+        }
+        EXPECT_FALSE(w.write(*f, kNt - 1));
+        EXPECT_EQ(f->WriteErrno(), 0);
     }
 }
 
