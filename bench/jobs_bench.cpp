@@ -8,6 +8,9 @@
 //       writing the same header words (a rewrite loop and a restore loop;
 //       the ratio to one loop is printed too), and vs one pread and one
 //       pwrite of each 240-byte header, in a rewrite and a restore loop;
+//       and, as the window runs them (each job on its own thread, from the
+//       start of the rewrite to the end of its undo, undo file included),
+//       against that loop in alternating rounds, medians compared;
 //   (d) Save As of every trace                    vs cp of the file (and,
 //       for scale, a plain read+write copy loop).
 // Each pair checks that both sides computed the same result. The files live
@@ -22,11 +25,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QPointer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -320,6 +328,81 @@ void BM_RewriteAndUndo(benchmark::State& state)
     gPairs.push_back(q);
 }
 
+// Runs w on its own thread as the window does, its end reaching this (the
+// GUI) thread queued; returns its end message once the thread is gone.
+QString runAsWindow(Worker* w)
+{
+    QString fin;
+    QEventLoop loop;
+    QObject::connect(w, &Worker::efin, &loop, [&fin](QString s) { fin = s; });
+    QPointer<QThread> th = startJob(w);
+    QObject::connect(th, &QThread::destroyed, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30 * 60 * 1000, &loop, &QEventLoop::quit);  // a bound, never reached
+    if (th)
+        loop.exec();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return fin;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The rewrite and its undo as the user runs them in the window, from the
+// start of the rewrite job to the end of the undo job, against the
+// pread+pwrite loops, in alternating rounds (VEMLOR_BENCH_ROUNDS, 5 by
+// default); the medians are compared.
+void BM_RewriteAndUndoAsTheWindow(benchmark::State& state)
+{
+    Pair p{"(c) rewrite + undo as the window runs them vs pread+pwrite", 1.5};
+    const int rounds = qEnvironmentVariableIsSet("VEMLOR_BENCH_ROUNDS") ? qEnvironmentVariableIntValue("VEMLOR_BENCH_ROUNDS") : 5;
+    const QString undo = QString::fromStdString(gDir + "/undo.tmp");
+    QMap<QString, SeisTrExpr> m;
+    m.insert("CDP", SeisTrExpr("N*2"));
+    m.insert("SP", SeisTrExpr("H(21,4)+1"));
+    const int probe = ::open(gFile.c_str(), O_RDONLY | O_CLOEXEC);
+    const off_t lastAt = off_t(3600 + (kNt - 1) * kTraceSize);
+    for (auto _ : state) {
+        std::vector<double> ours, peer;
+        bool same = probe >= 0;
+        for (int r = 0; r < std::max(rounds, 1); ++r) {
+            {
+                SgyFile f;
+                f.name = gFile;
+                f.setActive(true);
+                ::sync();
+                const auto t0 = std::chrono::steady_clock::now();
+                const QString up = runAsWindow(new ChangeThExprWorker(&f, m, undo, 0));
+                // The last header as the rewrite left it: one pread of 8 bytes.
+                unsigned char b[8] = {};
+                same = same && ::pread(probe, b, 8, lastAt + 16) == 8 && up.isEmpty() &&
+                       i4(b, 5, 1) == int(2 * kNt) && i4(b, 1, 1) == int(2 * kNt) + 1;
+                const QString un = runAsWindow(new ChangeThExprWorker(&f, m, undo, 1));
+                ours.push_back(seconds(t0));
+                same = same && un == "Undone";
+            }
+            int c = 0, s = 0;
+            fieldsOf(kNt - 1, c, s);
+            same = same && c == cdpOf(kNt - 1) && s == int((kNt - 1) / 10);
+            const double t = preadPwriteLoops();
+            same = same && t > 0;
+            peer.push_back(t);
+        }
+        p.ours = median(ours);
+        p.peer = median(peer);
+        p.same = same;
+        std::printf("%d rounds: ours %.3f..%.3f s, pread+pwrite %.3f..%.3f s\n", int(ours.size()),
+                    *std::min_element(ours.begin(), ours.end()), *std::max_element(ours.begin(), ours.end()),
+                    *std::min_element(peer.begin(), peer.end()), *std::max_element(peer.begin(), peer.end()));
+        state.SetIterationTime(p.ours);
+    }
+    if (probe >= 0)
+        ::close(probe);
+    gPairs.push_back(p);
+}
+
 void BM_SaveAll(benchmark::State& state)
 {
     Pair p{"(d) Save As of every trace vs cp", 1.5};
@@ -387,6 +470,7 @@ void BM_SaveAll(benchmark::State& state)
 BENCHMARK(BM_SearchNothing)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DelayScan)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RewriteAndUndo)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RewriteAndUndoAsTheWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAll)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

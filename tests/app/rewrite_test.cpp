@@ -250,6 +250,28 @@ TEST_F(Rewrite, FailedHeaderWriteEndsTheUpdateAndRestoresEveryTrace)
     EXPECT_EQ(readAll(QString::fromStdString(p)), orig);
 }
 
+// The undo that follows a failed update fails too: the update says both,
+// keeps the undo file, and a second undo restores every byte.
+TEST_F(Rewrite, AnUpdateWhoseOwnUndoFailsKeepsItsRecords)
+{
+    const QByteArray orig = spCdpFile(600);
+    const std::string p = write(orig);
+    auto f = open<FailingWrites>(p);
+    f->failAt = 300;
+    const QString rc = run(f.get(), exprs({{"CDP", "0"}}), 0, [&](ChangeThExprWorker* w) {
+        // Once the update has failed, its undo fails at trace 101.
+        QObject::connect(w, &Worker::eprogr, w, [&](int, QString mess) {
+            if (mess == "Undoing...")
+                f->failAt = 100;
+        }, Qt::DirectConnection);
+    });
+    EXPECT_EQ(rc, "Update error at trace 301; Undo stopped at trace 101");
+    EXPECT_TRUE(QFileInfo::exists(undo));
+    f->failAt = -1;
+    EXPECT_EQ(run(f.get(), exprs({{"CDP", "0"}}), 1), "Undone");
+    EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
+}
+
 TEST_F(Rewrite, UndoFileReplacesWhatIsAtItsPathWithoutFollowingLinks)
 {
     const QByteArray orig = spCdpFile(3);
