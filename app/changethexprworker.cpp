@@ -198,27 +198,27 @@ bool ChangeThExprWorker::putBack(long long r, const double* rec, QString& err)
 {
     SeisFile* f = file();
     const int k = int(fields.size());
-    const QString where = QStringLiteral("Undo stopped at trace %1").arg(r + 1);
+    const auto where = [r] { return QStringLiteral("Undo stopped at trace %1").arg(r + 1); };
     Raw raw(f, r, true);
     if (r >= f->Nt() || !raw.ok(hdrLen)) {
-        err = whyNot(f, where);
+        err = whyNot(f, where());
         return false;
     }
     // In the reverse of the order they were taken: where two names cover
     // the same bytes, the first name's old value, the one the file had,
     // goes in last.
-    std::vector<unsigned char> was(raw.p, raw.p + hdrLen);
+    was.assign(raw.p, raw.p + hdrLen);
     for (int j = k - 1; j >= 0; --j)
         if (fields[j].fmt)
             sFmt(fields[j].fmt, raw.p, fields[j].pos, rec[j], swap);
     // Only fields that differ are written: a field the rewrite never reached
     // (its write failed before it) needs no write, which could fail again.
-    std::vector<HdrSpan> changed;
+    changed.clear();
     for (const HdrSpan& b : spans)
         if (std::memcmp(raw.p + b.pos - 1, was.data() + b.pos - 1, size_t(b.len)) != 0)
             changed.push_back(b);
     if (!changed.empty() && f->WriteHdrFields(raw.p, r, changed, false) < 0) {
-        err = whyNot(f, where);
+        err = whyNot(f, where());
         return false;
     }
     return true;

@@ -57,6 +57,9 @@ private:
     };
     QVector<KeyField> fields;
     std::vector<HdrSpan> spans;
+    // putBack's header as read and the spans it writes, kept between traces.
+    std::vector<unsigned char> was;
+    std::vector<HdrSpan> changed;
 };
 
 #endif
