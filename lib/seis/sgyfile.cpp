@@ -341,8 +341,9 @@ bool SgyFile::mayWriteLocked(long long off, long long n, bool checkPath)
     }
     // Only into the file the user opened, never to where the file no longer
     // reaches: a write past the end would regrow a file another program cut,
-    // with a hole and old headers. A read of these bytes an instant ago
-    // tells the size as well as fstat would now.
+    // with a hole and old headers. A look at the size begun an instant ago
+    // (a whole read of these bytes, or an fstat) tells it as well as fstat
+    // would now.
     const auto t = std::chrono::steady_clock::now();
     if (!checkPath && off + n <= knownEnd && t - knownAt < kSeenFor)
         return true;
