@@ -3,8 +3,8 @@
 # SECONDS (default 60), seeded with fuzz/seeds/ (CST files, SEG-Y files
 # with extended text headers and one of revision 2 with additional trace
 # headers, which mutation of the others never makes;
-# fuzz/seedgen.cpp writes them) and the real files
-# beside the project. Crashes are left in fuzz/crashes/ and become tests.
+# fuzz/seedgen.cpp writes them) and the real files the tests read
+# (tests/testdata). Crashes are left in fuzz/crashes/ and become tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 secs=${1:-60}
