@@ -1,6 +1,7 @@
 // Save As on a worker thread: trace choice and order, the headers written,
 // output read back by segyio, refusals, failed writes, stop and the
 // definitions in force.
+#include "filesizelimit.h"
 #include "jobstest.h"
 
 #include "segyioread.h"
@@ -11,8 +12,6 @@
 
 #include <segyio/segy.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -575,14 +574,9 @@ TEST_F(SaveAs, FailedWritesLeaveTheOldFileAndNoTemporary)
     fx::writeFile(out, "old contents");
 
     // A full disk: writes past 64 KiB fail.
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    struct rlimit lim = old;
-    lim.rlim_cur = 64 * 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lim), 0);
+    FileSizeLimit lim(64 * 1024);
     const QString rc = save(f.get(), out, "Trace #", 1, 400, 0);
-    ::setrlimit(RLIMIT_FSIZE, &old);
+    lim.lift();
     EXPECT_EQ(rc, "Cannot write output file: " + out);
     EXPECT_EQ(readAll(out), "old contents");
     EXPECT_TRUE(others({"f.sgy", "o.sgy"}).isEmpty());
