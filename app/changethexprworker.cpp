@@ -74,28 +74,37 @@ QString ChangeThExprWorker::update()
     const long long n = f->Nt();
     const int k = int(exprs.size());
     const long long recLen = 8LL * k;
-    const QByteArray upath = QFile::encodeName(undoPath);
+    // Nothing to apply: the last rewrite's undo stays as it is.
+    if (k < 1)
+        return QString();
     // Another program removed, replaced or cut the file: nothing is begun
     // that could not be written.
     if (f->Changed())
         return changedFileText();
 
-    // A fresh file of our own: an old one (or a link planted there) goes.
-    if (::unlink(upath.constData()) != 0 && errno != ENOENT)
-        return QStringLiteral("Cannot create undo file: ") + undoPath;
-    const int ufd = ::open(upath.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // The records go into a fresh file of our own beside the undo file, and
+    // take its place only just before the first header is written: a
+    // rewrite that ends before it changes anything leaves the last undo as
+    // it was. An old file (or a link planted there) goes.
+    const QByteArray upath = QFile::encodeName(undoPath);
+    const QByteArray npath = upath + ".new";
+    const QString cannotCreate = QStringLiteral("Cannot create undo file: ") + undoPath;
+    if (::unlink(npath.constData()) != 0 && errno != ENOENT)
+        return withReason(cannotCreate, errno);
+    const int ufd = ::open(npath.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (ufd < 0)
-        return QStringLiteral("Cannot create undo file: ") + undoPath;
+        return withReason(cannotCreate, errno);
 
     // Each header of a batch is read once: that read gives the expressions
     // their values, the undo record its old values and the write its bytes,
     // of which only the fields' go back.
-    std::vector<double> recs(size_t(std::max(k, 1)) * kBatch);
+    std::vector<double> recs(size_t(k) * kBatch);
     std::vector<unsigned char> hdrs(size_t(std::max(hdrLen, 1)) * kBatch);
     // Traces 0..tried-1 have had their write tried, and so may have changed
     // (a write can fail after its first field); the undo file has records
-    // for traces 0..recorded-1, at least all of those.
-    long long tried = 0, recorded = 0;
+    // for at least all of those, and may hold more after them (of traces
+    // never tried, or of a record write that failed).
+    long long tried = 0;
     QString err;
     for (long long b = 0; b < n && err.isEmpty() && !stopRequested();) {
         int count = 0;
@@ -104,9 +113,12 @@ QString ChangeThExprWorker::update()
             if (stopRequested() || (count > 0 && std::chrono::steady_clock::now() - began >= kBatchTime))
                 break;
             const long long i = b + count;
+            errno = 0;
             Raw raw(f, i, true);
             if (!raw.ok(hdrLen)) {
-                err = QStringLiteral("Update error at trace %1").arg(i + 1);
+                const int why = errno;
+                const QString what = QStringLiteral("Update error at trace %1").arg(i + 1);
+                err = f->Altered() ? what + QStringLiteral(": ") + changedFileText() : withReason(what, why);
                 break;
             }
             double* rec = recs.data() + size_t(count) * size_t(k);
@@ -152,11 +164,19 @@ QString ChangeThExprWorker::update()
         // leaves no gap.
         const long long bytes = recLen * count;
         errno = 0;
-        if (bytes > 0 && fdio::pwriteAll(ufd, recs.data(), bytes, recLen * b) != bytes) {
+        if (fdio::pwriteAll(ufd, recs.data(), bytes, recLen * b) != bytes) {
             err = withReason(QStringLiteral("Cannot write undo file: ") + undoPath, errno);
             break;
         }
-        recorded = b + count;
+        if (!begun) {
+            if (stopRequested())
+                break;
+            if (::rename(npath.constData(), upath.constData()) != 0) {
+                err = withReason(cannotCreate, errno);
+                break;
+            }
+            begun = true;
+        }
         for (int t = 0; t < count; ++t) {
             if (stopRequested())
                 break;
@@ -170,19 +190,30 @@ QString ChangeThExprWorker::update()
         }
         b += count;
     }
+    if (!begun) {
+        // Nothing was written into the file: the last undo file stays.
+        ::close(ufd);
+        ::unlink(npath.constData());
+        if (err.isEmpty() && stopRequested())
+            return QStringLiteral("Undone");
+        return err;
+    }
     // The pass wrote into the file it opened and left its size as it was.
     if (err.isEmpty() && tried > 0 && f->Altered())
         err = changedFileText();
-    // Records of traces never tried go: the undo file describes exactly the
-    // traces that may have changed. Kept, they would only put back the
-    // values those traces still hold.
-    if (recorded > tried && ::ftruncate(ufd, recLen * tried) == 0)
-        recorded = tried;
+    // The undo file describes exactly the traces that may have changed:
+    // records of traces never tried, and what a failed record write left,
+    // go. Kept, they would only put back the values those traces still hold.
+    if (::ftruncate(ufd, recLen * tried) != 0 && err.isEmpty())
+        err = withReason(QStringLiteral("Cannot write undo file: ") + undoPath, errno);
     if (::close(ufd) != 0 && err.isEmpty())
         err = QStringLiteral("Cannot write undo file: ") + undoPath;
 
-    if (err.isEmpty() && !stopRequested())
+    if (err.isEmpty() && !stopRequested()) {
+        endState = UndoWhole;
+        endLeft = tried;
         return QString();
+    }
     // Stopped, or ended by an error: every trace tried gets its old values
     // back. An undo that could not finish keeps its records and says where
     // it stopped and why.
@@ -199,8 +230,14 @@ bool ChangeThExprWorker::putBack(long long r, const double* rec, QString& err)
     SeisFile* f = file();
     const int k = int(fields.size());
     const auto where = [r] { return QStringLiteral("Undo stopped at trace %1").arg(r + 1); };
+    // A file opened again after another program cut it: what it no longer
+    // has cannot be restored.
+    if (r >= f->Nt()) {
+        err = where() + QStringLiteral(": the file has %1 traces now").arg(f->Nt());
+        return false;
+    }
     Raw raw(f, r, true);
-    if (r >= f->Nt() || !raw.ok(hdrLen)) {
+    if (!raw.ok(hdrLen)) {
         err = whyNot(f, where());
         return false;
     }
@@ -211,12 +248,23 @@ bool ChangeThExprWorker::putBack(long long r, const double* rec, QString& err)
     for (int j = k - 1; j >= 0; --j)
         if (fields[j].fmt)
             sFmt(fields[j].fmt, raw.p, fields[j].pos, rec[j], swap);
-    // Only fields that differ are written: a field the rewrite never reached
-    // (its write failed before it) needs no write, which could fail again.
+    // Only the bytes that differ are written: the part of a field that the
+    // rewrite never reached (its write was cut short before it) needs no
+    // write, which could fail again.
     changed.clear();
-    for (const HdrSpan& b : spans)
-        if (std::memcmp(raw.p + b.pos - 1, was.data() + b.pos - 1, size_t(b.len)) != 0)
-            changed.push_back(b);
+    for (const HdrSpan& b : spans) {
+        const int e = b.pos - 1 + b.len;
+        for (int p = b.pos - 1; p < e;) {
+            while (p < e && raw.p[p] == was[size_t(p)])
+                ++p;
+            int q = p;
+            while (q < e && raw.p[q] != was[size_t(q)])
+                ++q;
+            if (q > p)
+                changed.push_back(HdrSpan{p + 1, q - p});
+            p = q;
+        }
+    }
     if (!changed.empty() && f->WriteHdrFields(raw.p, r, changed, false) < 0) {
         err = whyNot(f, where());
         return false;
@@ -233,6 +281,7 @@ QString ChangeThExprWorker::undo()
     if (ufd < 0 || k < 1) {
         if (ufd >= 0)
             ::close(ufd);
+        endState = UndoNone;
         return QStringLiteral("Undo error");
     }
     struct stat st;
@@ -244,9 +293,10 @@ QString ChangeThExprWorker::undo()
     long long r = 0;
     while (r < m && err.isEmpty()) {
         const long long want = std::min<long long>(kBatch, m - r);
-        const long long got = (long long)(fdio::readAll(ufd, recs.data(), size_t(want * recLen)) / size_t(recLen));
-        if (got < 1)
-            break;
+        errno = 0;
+        const size_t bytes = fdio::readAll(ufd, recs.data(), size_t(want * recLen));
+        const int readErr = errno;
+        const long long got = (long long)(bytes / size_t(recLen));
         auto checked = std::chrono::steady_clock::time_point();
         for (long long t = 0; t < got; ++t, ++r) {
             // Nothing goes into a file that is no longer the one opened: it
@@ -264,16 +314,22 @@ QString ChangeThExprWorker::undo()
             if (!putBack(r, recs.data() + size_t(t) * size_t(k), err))
                 break;
         }
-        if (got < want)
-            break;
+        // The records the undo file no longer gives are not restored: never
+        // "Undone" for them.
+        if (err.isEmpty() && got < want)
+            err = withReason(QStringLiteral("Undo stopped at trace %1: Cannot read undo file").arg(r + 1), readErr);
     }
     ::close(ufd);
     if (err.isEmpty() && r > 0 && f->Altered())
         err = changedFileText();
     // What could not be restored stays recorded for another try.
-    if (!err.isEmpty())
+    if (!err.isEmpty()) {
+        endState = UndoPartial;
+        endLeft = std::max(m - r, 1LL);
         return err;
+    }
     ::unlink(upath.constData());
+    endState = UndoNone;
     return QStringLiteral("Undone");
 }
 
@@ -292,5 +348,6 @@ void ChangeThExprWorker::process()
             f->Invalidate();
         }
     }
+    emit eundo(begun, endState, endLeft);
     finish(rc);
 }

@@ -22,6 +22,11 @@ public:
     // Update rewrites and records the old values in undoPath; Undo puts them
     // back. A mode is passed as its number.
     enum Mode { Update = 0, Undo = 1 };
+    // What the undo file holds when a job ends (eundo): what it held before
+    // (the job wrote nothing); nothing (there is no undo file); the records
+    // of a completed rewrite; or the records of traces an undo that stopped
+    // partway has still to restore.
+    enum UndoState { UndoKept = -1, UndoNone = 0, UndoWhole = 1, UndoPartial = 2 };
     ChangeThExprWorker(SeisFile* file, QMap<QString, SeisTrExpr> exprs, QString undoPath, int mode,
                        QObject* parent = nullptr);
 
@@ -36,6 +41,13 @@ public:
 
 public slots:
     void process() override;
+
+signals:
+    // Sent once, just before efin: begun when this job replaced the undo
+    // file by one of its own (whose records follow its keys); the state of
+    // the undo file (UndoState), and how many traces it has still to
+    // restore.
+    void eundo(bool begun, int state, qlonglong left);
 
 private:
     // Writes the old values rec (one record: a value of each key) back into
@@ -60,6 +72,10 @@ private:
     // putBack's header as read and the spans it writes, kept between traces.
     std::vector<unsigned char> was;
     std::vector<HdrSpan> changed;
+    // What eundo reports.
+    bool begun = false;
+    int endState = UndoKept;
+    long long endLeft = 0;
 };
 
 #endif

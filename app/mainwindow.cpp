@@ -283,8 +283,20 @@ MainWindow::~MainWindow()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // Scans, searches, a header rewrite (with its undo of what it changed)
-    // and Save As end before the window goes.
+    // A header rewrite ends first, with the undo of what it changed, so
+    // that the user is asked about an undo it left unfinished. Its end
+    // message and what it says of the undo file are taken here.
+    if (expuRun.busy()) {
+        emit stop_expu();
+        if (expuThread)
+            expuThread->wait();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
+    if (!mayDropUndo()) {
+        event->ignore();
+        return;
+    }
+    // Scans, searches and Save As end before the window goes.
     emit stop_dirs();
     emit stop_dlys();
     emit stop_find();

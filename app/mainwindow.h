@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QVector>
@@ -263,6 +264,7 @@ private slots:
     void on_btnUpdE_clicked();
     void on_btnUndE_clicked();
     void x_fin_e(QString mess);
+    void x_undo_e(bool begun, int state, qlonglong left);
     void on_btnFirstTr_2_clicked();
     void on_btnLastTr_2_clicked();
     void on_cbEnval_editTextChanged(QString text);
@@ -364,8 +366,11 @@ private:
     // null to let the file recognise itself.
     int OpenSeisFile(int kind, const SeisLayout* layout = nullptr);
     // Stops and waits for the jobs of the open file, deletes its undo file
-    // and the file object; afterwards no file is open.
-    void closeSeisFile();
+    // (unless keepUndo: the same file opens again) and the file object;
+    // afterwards no file is open.
+    void closeSeisFile(bool keepUndo = false);
+    // Whether path names the file open now (the same device and inode).
+    bool isOpenFile(const QString& path) const;
     // A write into the open file was refused: the box "Error" saying what
     // was not written, and, when another program changed the file, why.
     void writeFailed(const QString& what);
@@ -475,6 +480,25 @@ private:
     void startExprJob(SeisFile* f, const QMap<QString, SeisTrExpr>& map, int mode);
     QMap<QString, SeisTrExpr> runMap;  // what the running update applies
     int expuMode = ChangeThExprWorker::Update;
+    QPointer<QThread> expuThread;
+    // What the running job said of the undo file (eundo), taken at its end.
+    struct UndoReport {
+        bool got = false;
+        bool begun = false;
+        int state = ChangeThExprWorker::UndoKept;
+        qlonglong left = 0;
+    } expuReport;
+    // What the undo file holds (UndoNone, UndoWhole or UndoPartial), and
+    // for a partial undo how many traces it has still to restore.
+    int undoState = ChangeThExprWorker::UndoNone;
+    qlonglong undoLeft = 0;
+    // Whether the user lets an undo that stopped partway go (asked only
+    // then): true to go on with what would end it.
+    bool mayDropUndo();
+    // Makes the open file's row of the directory list current again after
+    // the user kept it open, without opening anything.
+    void showOpenFileRow();
+    bool restoringRow = false;
     // Chooses the Change-grid pair whose either column is col (none for 0).
     void choosePair(int col);
     // The result of the expression of column c (an expression column of
@@ -498,7 +522,7 @@ private:
     // common start of every job of the window. The run before is stopped and
     // superseded; w's progress goes to x_progr, its end to fin and the stop
     // signal to its stop(). Result signals are connected by the caller before.
-    void startJob(JobRun& run, Worker* w, void (MainWindow::*stopSignal)(), void (MainWindow::*fin)(QString));
+    QThread* startJob(JobRun& run, Worker* w, void (MainWindow::*stopSignal)(), void (MainWindow::*fin)(QString));
 };
 
 #endif

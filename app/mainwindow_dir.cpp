@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QThread>
+#include <QTimer>
 
 #include <QtGlobal>
 
@@ -80,6 +81,7 @@ void MainWindow::FillDirGrid(DirList dlist)
 
 void MainWindow::dirGridEvent(int row, int mode)
 {
+    if (restoringRow) return;
     timeLabel->setText("Time=");
     if (row < 0 || row >= dirGrid.RowCount()) return;
     const QString name = dirGrid.Cell(row, 0);
@@ -102,6 +104,11 @@ void MainWindow::dirGridEvent(int row, int mode)
     if (mode != RowSelected) return;
 
     if (isDir) {
+        // A folder ends the open file, and an undo it has still to finish.
+        if (!mayDropUndo()) {
+            showOpenFileRow();
+            return;
+        }
         setWindowTitle("Dir: " + DataDir);
         Clear();
         return;
@@ -113,6 +120,10 @@ void MainWindow::dirGridEvent(int row, int mode)
         return;
     }
     if (kind < SeisSegy || kind > SeisCst) return;
+    if (!isOpenFile(path) && !mayDropUndo()) {
+        showOpenFileRow();
+        return;
+    }
     setWindowTitle("");
     seisFileName = path;
     // The file as the listing recognised it (a copy: the list may be
@@ -121,6 +132,26 @@ void MainWindow::dirGridEvent(int row, int mode)
     const bool listed = row < dirList.size() && dirList[row].name == name && dirList[row].kind == kind;
     const SeisLayout layout = listed ? dirList[row].layout : SeisLayout();
     OpenSeisFile(kind, listed ? &layout : nullptr);
+}
+
+void MainWindow::showOpenFileRow()
+{
+    // After the question's own events the grid is done with the click that
+    // moved its row; the row goes back then.
+    QTimer::singleShot(0, this, [this] {
+        int row = -1;
+        for (int r = 0; r < dirGrid.RowCount() && row < 0; ++r)
+            if (dirGrid.Tag(r, 0) != 0 && isOpenFile(DataDir + "/" + dirGrid.Cell(r, 0))) row = r;
+        restoringRow = true;
+        if (row >= 0) {
+            dirGrid.setCurCell(row, 0);
+        } else {
+            dirGrid.setCurrentIndex(QModelIndex());
+            dirGrid.clearSelection();
+        }
+        restoringRow = false;
+        if (src.sfile) setWindowTitle(seisFileName);
+    });
 }
 
 void MainWindow::on_selDirBtn_pressed()

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +62,12 @@ void MainWindow::on_actionOpen_File_triggered()
         QMessageBox::critical(this, "Error", unknownFormat(QString::fromLocal8Bit(path)), QMessageBox::Discard);
         return;
     }
+    // Another file ends the open one, and with it an undo that has still
+    // traces to restore; the same file opened again keeps it.
+    if (!isOpenFile(QString::fromLocal8Bit(path)) && !mayDropUndo()) {
+        if (src.sfile) setWindowTitle(seisFileName);
+        return;
+    }
     seisFileName = QString::fromLocal8Bit(path);
     OpenSeisFile(layout.kind, &layout);
     const QFileInfo info(seisFileName);
@@ -101,7 +108,10 @@ int MainWindow::OpenSeisFile(int kind, const SeisLayout* layout)
     if (kind < SeisSegy || kind > SeisCst) return 0;
     if (layout && layout->kind != kind) layout = nullptr;
     const int page = ui->InfoTab->currentIndex();
-    closeSeisFile();
+    // The same file opened again (as the message about a file another
+    // program changed asks) keeps its undo: it is the only way to finish
+    // one that stopped because the file's size changed.
+    closeSeisFile(isOpenFile(seisFileName));
 
     SeisFile* f;
     if (kind == SeisSegy) {
@@ -215,10 +225,21 @@ int MainWindow::OpenSeisFile(int kind, const SeisLayout* layout)
     return 0;
 }
 
-void MainWindow::closeSeisFile()
+bool MainWindow::isOpenFile(const QString& path) const
+{
+    const SeisFile* f = src.sfile;
+    if (!f || f->fd < 0 || path.isEmpty())
+        return false;
+    struct stat open, named;
+    return ::fstat(f->fd, &open) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+void MainWindow::closeSeisFile(bool keepUndo)
 {
     emit stop_dlys();
-    ClrUndoE();
+    if (!keepUndo)
+        ClrUndoE();
 
     SeisFile* old = src.sfile;
     src.setSfile(nullptr);

@@ -13,6 +13,7 @@
 #include <QToolButton>
 
 #include <cstring>
+#include <utility>
 
 void MainWindow::FillHdrElstGrids()
 {
@@ -209,7 +210,9 @@ void MainWindow::startExprJob(SeisFile* f, const QMap<QString, SeisTrExpr>& map,
 {
     ChangeThExprWorker* w = new ChangeThExprWorker(f, map, undoFile, mode);
     expuMode = mode;
-    startJob(expuRun, w, &MainWindow::stop_expu, &MainWindow::x_fin_e);
+    expuReport = UndoReport();
+    connect(w, &ChangeThExprWorker::eundo, this, &MainWindow::x_undo_e);
+    expuThread = startJob(expuRun, w, &MainWindow::stop_expu, &MainWindow::x_fin_e);
 }
 
 void MainWindow::lockForRewrite(bool lock)
@@ -259,6 +262,13 @@ void MainWindow::on_btnUpdE_clicked()
         if (!fresh.Error())
             map.insert(name, fresh);
     }
+    // A run that could write nothing would still end the last one's undo.
+    if (map.isEmpty()) {
+        ShowProgress(QStringLiteral("Nothing to update: no header shown has a valid expression"), -1);
+        return;
+    }
+    if (!mayDropUndo())
+        return;
     ui->btnUpdE->setIcon(QIcon(QStringLiteral(":/images/stop.png")));
     runMap = map;
     startExprJob(f, map, ChangeThExprWorker::Update);
@@ -275,6 +285,13 @@ void MainWindow::on_btnUndE_clicked()
     lockForRewrite(true);
 }
 
+void MainWindow::x_undo_e(bool begun, int state, qlonglong left)
+{
+    if (!expuRun.owns(sender()))
+        return;
+    expuReport = UndoReport{true, begun, state, left};
+}
+
 void MainWindow::x_fin_e(QString mess)
 {
     if (!expuRun.owns(sender()))
@@ -284,20 +301,21 @@ void MainWindow::x_fin_e(QString mess)
     ShowProgress(mess, -1);
     lockForRewrite(false);
     forgetRowHeader();
-    // The undo file goes only when nothing is left to undo: an undo that
-    // finished, or found nothing to undo. An undo that stopped partway (its
-    // own or the one after a failed update) keeps the file and Undo, so that
-    // a second try after the cause is gone restores the rest.
-    const bool updated = expuMode == ChangeThExprWorker::Update && mess.isEmpty();
-    if (mess == QLatin1String("Undone") || mess == QLatin1String("Undo error")) {
+    // The worker tells what its undo file holds now. Only a job that began
+    // an undo file of its own changes the fields it restores; one that wrote
+    // nothing (refused, stopped or failed before its first write) leaves the
+    // last undo as it was. An undo that stopped partway keeps the file and
+    // Undo, so that a second try after the cause is gone restores the rest.
+    const UndoReport end = std::exchange(expuReport, UndoReport());
+    if (end.got && end.begun && expuMode == ChangeThExprWorker::Update)
+        appliedMap = runMap;
+    if (end.got && end.state == ChangeThExprWorker::UndoNone) {
         ClrUndoE();
-    } else if (updated || QFileInfo::exists(undoFile)) {
-        ui->btnUndE->setEnabled(true);
-        if (expuMode == ChangeThExprWorker::Update)
-            appliedMap = runMap;
-    } else {
-        ClrUndoE();
+    } else if (end.got && end.state != ChangeThExprWorker::UndoKept) {
+        undoState = end.state;
+        undoLeft = end.left;
     }
+    ui->btnUndE->setEnabled(undoState != ChangeThExprWorker::UndoNone);
     runMap.clear();
     hdrListDtGrid.update();
     hdrElstDtGrid.update();
@@ -307,7 +325,24 @@ void MainWindow::ClrUndoE()
 {
     forgetRowHeader();
     unlink_q(undoFile);
+    undoState = ChangeThExprWorker::UndoNone;
+    undoLeft = 0;
     ui->btnUndE->setEnabled(false);
+}
+
+bool MainWindow::mayDropUndo()
+{
+    if (undoState != ChangeThExprWorker::UndoPartial)
+        return true;
+    const QString traces = undoLeft == 1 ? QStringLiteral("1 trace still holds")
+                                         : QStringLiteral("%1 traces still hold").arg(undoLeft);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Unfinished Undo"),
+                    QStringLiteral("The undo of the last header rewrite stopped partway: %1 rewritten values.\n"
+                                   "Discard the undo and go on?")
+                        .arg(traces),
+                    QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Discard;
 }
 
 void MainWindow::setEnabledAllBtns(QWidget* w, bool on)

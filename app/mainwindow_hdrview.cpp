@@ -34,11 +34,12 @@ QList<int> MainWindow::checkedDefs(const MyStringTable& grid, SeisFile* f)
     return out;
 }
 
-void MainWindow::startJob(JobRun& run, Worker* w, void (MainWindow::*stopSignal)(), void (MainWindow::*fin)(QString))
+QThread* MainWindow::startJob(JobRun& run, Worker* w, void (MainWindow::*stopSignal)(),
+                              void (MainWindow::*fin)(QString))
 {
     emit (this->*stopSignal)();
     run.start(w);
-    ::startJob(w, this, stopSignal, &MainWindow::x_progr, fin);
+    return ::startJob(w, this, stopSignal, &MainWindow::x_progr, fin);
 }
 
 const unsigned char* MainWindow::rowHeader(const MyHugeTable* grid, SeisFile* f, qint64 r, int c)

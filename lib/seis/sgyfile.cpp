@@ -323,12 +323,18 @@ namespace {
 // look's start: the few microseconds between a header's read and its
 // write, with room for a slow machine.
 constexpr std::chrono::milliseconds kSeenFor(1);
+// And for at most this many header writes: a write whose look came before
+// another program cut the file regrows it to the write's end, so a look
+// every few writes bounds what a cut in a run of writes can grow it by. A
+// look before every write would cost a run about as much again.
+constexpr int kWritesPerLook = 16;
 } // namespace
 
 void SgyFile::sawEnd(long long end, std::chrono::steady_clock::time_point t)
 {
     knownEnd = end;
     knownAt = t;
+    knownWrites = kWritesPerLook;
 }
 
 bool SgyFile::mayWriteLocked(long long off, long long n, bool checkPath)
@@ -345,14 +351,17 @@ bool SgyFile::mayWriteLocked(long long off, long long n, bool checkPath)
     // (a whole read of these bytes, or an fstat) tells it as well as fstat
     // would now.
     const auto t = std::chrono::steady_clock::now();
-    if (!checkPath && off + n <= knownEnd && t - knownAt < kSeenFor)
+    if (!checkPath && off + n <= knownEnd && t - knownAt < kSeenFor && knownWrites > 0) {
+        --knownWrites;
         return true;
+    }
     struct stat fs;
     if (::fstat(fd, &fs) != 0) {
         lastErrno = errno;
         return false;
     }
     sawEnd(fs.st_size, t);
+    --knownWrites;
     return (!checkPath || atPath(fs)) && off + n <= (long long)fs.st_size;
 }
 

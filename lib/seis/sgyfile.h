@@ -158,9 +158,12 @@ protected:
     int lastErrno = 0;
     // The file was seen to reach knownEnd at knownAt (when the look began),
     // by a whole read or an fstat. A header write that follows such a look
-    // at once needs no other: it cannot reach past that end.
+    // at once needs no other: it cannot reach past that end. A look vouches
+    // for knownWrites more writes at most, so that a cut in the middle of a
+    // run of writes is seen within a few of them.
     long long knownEnd = -1;
     std::chrono::steady_clock::time_point knownAt;
+    int knownWrites = 0;
 };
 
 // An SU file: traces of a 240-byte SEG-Y trace header and ns IEEE singles,

@@ -267,7 +267,14 @@ protected:
     void closeWindow()
     {
         if (!win) return;
-        win->close();
+        {
+            // A question the close asks is answered (Discard) so that no test
+            // hangs on it; a test that leaves one to ask closes the window
+            // itself.
+            ModalAnswers answers;
+            win->close();
+            EXPECT_EQ(answers.boxes, QStringList()) << "closing the window asked";
+        }
         win.reset();
         QCoreApplication::processEvents();
     }
