@@ -296,6 +296,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (undoState == ChangeThExprWorker::UndoPartial)
+        ClrUndoE();
     // Scans, searches and Save As end before the window goes.
     emit stop_dirs();
     emit stop_dlys();

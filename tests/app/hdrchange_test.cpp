@@ -697,3 +697,238 @@ TEST_F(HdrChange, AValueTypedForOneFileIsNotOfferedForTheNext)
     EXPECT_EQ(fileBytes(file), first);
     EXPECT_EQ(fileBytes(next), second);
 }
+
+namespace {
+
+// An undo that stopped partway is never thrown away unasked: the same file
+// opened again keeps it, and everything else that would end it asks first.
+class UnfinishedUndo : public HdrChange {
+protected:
+    static constexpr int kTraceSize = 240 + 4 * 4;
+
+    // A rewrite of CDP (N*7) of 300 traces whose undo a file-size limit
+    // stopped at trace 151, with the folder listed and the file's row
+    // current; another file and a folder are listed beside it.
+    void leaveUnfinishedUndo()
+    {
+        QDir().mkpath(path("sub"));
+        other = sgyFile("other.sgy", 5, 4, values);
+        openValues(300);
+        ASSERT_TRUE(openThroughMenu(file).isEmpty());
+        check("CDP");
+        typeExpr(1, "N*7");
+        run(form.btnUpdE);
+        ASSERT_EQ(status(), "");
+        {
+            FileSizeLimit lim(3600 + 150 * kTraceSize);
+            run(form.btnUndE);
+        }
+        ASSERT_TRUE(status().startsWith("Undo stopped at trace 151: ")) << qPrintable(status());
+        halfway = fileBytes(file);
+        ASSERT_NE(halfway, original);
+        opened = w->sfile();
+    }
+
+    int fileRow() const
+    {
+        for (int r = 0; r < form.dirGrid->RowCount(); ++r)
+            if (form.dirGrid->Cell(r, 0) == "vals.sgy") return r;
+        return -1;
+    }
+
+    // The undo and Undo are still there, and Undo then restores the file.
+    void undoStillFinishes()
+    {
+        EXPECT_TRUE(QFile::exists(probe.undoFile()));
+        ASSERT_TRUE(form.btnUndE->isEnabled());
+        run(form.btnUndE);
+        EXPECT_EQ(status(), "Undone");
+        EXPECT_TRUE(fileBytes(file) == original);
+        EXPECT_FALSE(QFile::exists(probe.undoFile()));
+        EXPECT_FALSE(form.btnUndE->isEnabled());
+    }
+
+    const QString question = "Unfinished Undo|The undo of the last header rewrite stopped partway: 150 traces still "
+                             "hold rewritten values.\nDiscard the undo and go on?|2 Discard";
+    QString other;
+    QByteArray halfway;
+    SeisFile* opened = nullptr;
+};
+
+TEST_F(UnfinishedUndo, EveryActionThatWouldEndItAsksFirst)
+{
+    struct Case {
+        const char* name;
+        std::function<QStringList(QMessageBox::StandardButton)> act;
+    };
+    const Case cases[] = {
+        {"a row of another file", [this](auto b) { return openRow("other.sgy", b); }},
+        {"a row of a folder", [this](auto b) { return openRow("sub", b); }},
+        {"Open File of another file", [this](auto b) { return openThroughMenu(other, b); }},
+        {"a new rewrite", [this](auto b) { return withAnswers({}, [&] { click(form.btnUpdE); }, b); }},
+        {"closing the window", [this](auto b) { return withAnswers({}, [&] { w->close(); }, b); }},
+    };
+    for (const Case& c : cases) {
+        for (const auto answer : {QMessageBox::Cancel, QMessageBox::Discard}) {
+            SCOPED_TRACE(testing::Message() << c.name << (answer == QMessageBox::Cancel ? ", Cancel" : ", Discard"));
+            TearDown();
+            SetUp();
+            leaveUnfinishedUndo();
+            if (HasFatalFailure()) return;
+            EXPECT_EQ(c.act(answer), QStringList({question}));
+            waitIdle();
+            const bool closing = std::string(c.name) == "closing the window";
+            if (answer == QMessageBox::Cancel) {
+                // Nothing happened: the file is open, unchanged, with its undo.
+                EXPECT_TRUE(w->isVisible());
+                EXPECT_EQ(w->sfile(), opened);
+                EXPECT_EQ(probe.seisFileName(), file);
+                EXPECT_EQ(w->windowTitle(), file);
+                EXPECT_EQ(form.dirGrid->curRow(), fileRow());
+                EXPECT_TRUE(fileBytes(file) == halfway);
+                undoStillFinishes();
+                continue;
+            }
+            EXPECT_FALSE(QFile::exists(probe.undoFile()) && !form.btnUndE->isEnabled());
+            if (closing) {
+                EXPECT_FALSE(w->isVisible());
+                EXPECT_FALSE(QFile::exists(probe.undoFile()));
+            } else if (std::string(c.name) == "a new rewrite") {
+                // The new rewrite ran, and its own undo gives back what it found.
+                EXPECT_EQ(status(), "");
+                EXPECT_TRUE(form.btnUndE->isEnabled());
+                run(form.btnUndE);
+                EXPECT_EQ(status(), "Undone");
+                EXPECT_TRUE(fileBytes(file) == halfway);
+            } else {
+                EXPECT_TRUE(w->sfile() ? probe.seisFileName() == other : probe.seisFileName() == file);
+                EXPECT_FALSE(QFile::exists(probe.undoFile()));
+                EXPECT_FALSE(form.btnUndE->isEnabled());
+                EXPECT_TRUE(fileBytes(file) == halfway);
+            }
+        }
+    }
+}
+
+// The same file opened again, through the menu, by a fresh listing of its
+// row, or by its row after another row's question was cancelled, keeps the
+// undo: no question, and Undo finishes it.
+TEST_F(UnfinishedUndo, TheSameFileOpenedAgainKeepsIt)
+{
+    const char* ways[] = {"menu", "refresh", "row"};
+    for (const char* way : ways) {
+        SCOPED_TRACE(way);
+        TearDown();
+        SetUp();
+        leaveUnfinishedUndo();
+        if (HasFatalFailure()) return;
+        QStringList boxes;
+        if (std::string(way) == "menu") {
+            boxes = openThroughMenu(file);
+        } else if (std::string(way) == "refresh") {
+            boxes = withAnswers({}, [&] { QTest::mouseClick(form.refreshBtn, Qt::LeftButton); });
+        } else {
+            EXPECT_EQ(openRow("other.sgy", QMessageBox::Cancel), QStringList({question}));
+            // Another file's row current, as a cancelled question leaves
+            // none; then the file's own.
+            form.dirGrid->setCurCell(-1, 0);
+            boxes = openRow("vals.sgy");
+        }
+        EXPECT_EQ(boxes, QStringList());
+        EXPECT_EQ(probe.seisFileName(), file);
+        ASSERT_NE(w->sfile(), nullptr);
+        EXPECT_EQ(w->sfile()->Nt(), 300);
+        undoStillFinishes();
+    }
+}
+
+// After another program changed the file's size, every undo stops at trace
+// 1 and asks for the file to be opened again. Opened again, the undo
+// restores every trace the file still has and says where it had to stop.
+TEST_F(UnfinishedUndo, AfterAnotherProgramChangedTheSizeTheFileOpenedAgainIsRestored)
+{
+    for (const bool cut : {true, false}) {
+        SCOPED_TRACE(cut ? "cut to 200 traces" : "grown by 100 bytes");
+        TearDown();
+        SetUp();
+        openValues(300);
+        check("CDP");
+        typeExpr(1, "N*7");
+        run(form.btnUpdE);
+        ASSERT_EQ(status(), "");
+        {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(cut ? f.resize(3600 + 200 * kTraceSize) : f.seek(f.size()) && f.write(QByteArray(100, 'z')) == 100);
+        }
+        run(form.btnUndE);
+        EXPECT_EQ(status(), "Undo stopped at trace 1: " + jobutil::changedFileText());
+        ASSERT_TRUE(form.btnUndE->isEnabled());
+        EXPECT_EQ(openThroughMenu(file), QStringList());
+        run(form.btnUndE);
+        if (cut) {
+            EXPECT_EQ(status(), "Undo stopped at trace 201: the file has 200 traces now");
+            EXPECT_TRUE(fileBytes(file) == original.left(3600 + 200 * kTraceSize));
+            EXPECT_TRUE(form.btnUndE->isEnabled());
+            EXPECT_TRUE(QFile::exists(probe.undoFile()));
+            // Still unfinished: another file asks.
+            EXPECT_EQ(openRow("vals.sgy") , QStringList());
+            EXPECT_EQ(openThroughMenu(sgyFile("next.sgy", 3, 4, values)).value(0).section('|', 0, 0),
+                      "Unfinished Undo");
+        } else {
+            EXPECT_EQ(status(), "Undone");
+            EXPECT_TRUE(fileBytes(file) == original + QByteArray(100, 'z'));
+            EXPECT_FALSE(form.btnUndE->isEnabled());
+        }
+    }
+}
+
+// A rewrite that writes nothing leaves the last rewrite's undo as it was:
+// with no valid expression the button starts nothing; one refused because
+// another program cut the file keeps the undo file and its fields.
+TEST_F(UnfinishedUndo, ARewriteThatWritesNothingLeavesTheLastUndo)
+{
+    openValues(20);
+    check("CDP");
+    check("SP");
+    typeExpr(1, "N*7");  // SP
+    typeExpr(3, "N*3");  // CDP
+    // CDP alone is rewritten.
+    typeExpr(1, "");
+    run(form.btnUpdE);
+    ASSERT_EQ(status(), "");
+    ASSERT_EQ(probe.appliedMap().keys(), QStringList({"CDP"}));
+    const QByteArray rewritten = fileBytes(file);
+    const QByteArray records = fileBytes(probe.undoFile());
+    ASSERT_EQ(records.size(), 20 * 8);
+
+    // Only an invalid expression: nothing starts, and the status says why.
+    typeExpr(3, "");
+    typeExpr(1, "N*(");
+    click(form.btnUpdE);
+    EXPECT_FALSE(probe.exprBusy());
+    EXPECT_EQ(status(), "Nothing to update: no header shown has a valid expression");
+    EXPECT_TRUE(fileBytes(probe.undoFile()) == records);
+    EXPECT_TRUE(form.btnUndE->isEnabled());
+
+    // A rewrite of SP refused: the file is shorter than when it was opened.
+    typeExpr(1, "N*7");
+    ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), rewritten.size() - kTraceSize), 0);
+    run(form.btnUpdE);
+    EXPECT_EQ(status(), jobutil::changedFileText());
+    EXPECT_TRUE(fileBytes(probe.undoFile()) == records);
+    EXPECT_TRUE(form.btnUndE->isEnabled());
+    EXPECT_EQ(probe.appliedMap().keys(), QStringList({"CDP"}));
+
+    // Made whole again, the undo takes CDP back and leaves SP alone.
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(rewritten), rewritten.size());
+    }
+    run(form.btnUndE);
+    EXPECT_EQ(status(), "Undone");
+    EXPECT_TRUE(fileBytes(file) == original);
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "jobstest.h"
 #include "jobutil.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -12,10 +13,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <thread>
+#include <tuple>
 #include <vector>
+
+// A message that differs shows as text.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -55,6 +63,10 @@ public:
     }
 };
 
+// What a job said of its undo file (eundo): begun, state, traces left.
+using UndoReport = std::tuple<bool, int, qlonglong>;
+using Reports = std::vector<UndoReport>;
+
 class Rewrite : public jobs::JobTest {
 protected:
     QString run(SeisFile* f, const QMap<QString, SeisTrExpr>& m, int mode,
@@ -62,7 +74,23 @@ protected:
     {
         return jobs::runToEnd(new ChangeThExprWorker(f, m, undo, mode), before, runner);
     }
+    // run, with every eundo of the job in reports (queued to this thread,
+    // so all are in before the end message).
+    QString runAndReport(SeisFile* f, const QMap<QString, SeisTrExpr>& m, int mode, Reports& reports,
+                         std::function<void(ChangeThExprWorker*)> before = {})
+    {
+        reports.clear();
+        return run(f, m, mode, [&reports, before, this](ChangeThExprWorker* w) {
+            QObject::connect(w, &ChangeThExprWorker::eundo, &gui,
+                             [&reports](bool begun, int state, qlonglong left) {
+                                 reports.emplace_back(begun, state, left);
+                             });
+            if (before)
+                before(w);
+        });
+    }
     QString undo = dir.filePath("undo.tmp");
+    QObject gui;
 };
 
 TEST_F(Rewrite, SpAndCdpRecordsThenUndoRestoresEveryByte)
@@ -725,6 +753,339 @@ TEST_F(Rewrite, AFileSizeLimitIsAnErrorNotTheEnd)
         testing::ExitedWithCode(0), "");
     EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
     EXPECT_FALSE(QFileInfo::exists(undo));
+}
+
+// Another program (or the disk) at work on the open file: a hook runs just
+// before the read and before the header write of each trace, a read may fail
+// as a failing disk's does, and the header writes tried are counted.
+class Hooked : public SgyFile {
+public:
+    std::function<void(long long)> beforeRead, beforeWrite;
+    long long failReadAt = -1;
+    std::atomic<long long> writes{0};
+    int ReadRawTrace(unsigned char*& buf, long long i, bool hdrOnly) override
+    {
+        if (beforeRead)
+            beforeRead(i);
+        if (i == failReadAt) {
+            buf = nullptr;
+            errno = EIO;
+            return -1;
+        }
+        return SgyFile::ReadRawTrace(buf, i, hdrOnly);
+    }
+    int WriteHdrFields(const unsigned char* hdr, long long i, const std::vector<HdrSpan>& spans,
+                       bool checkPath) override
+    {
+        ++writes;
+        if (beforeWrite)
+            beforeWrite(i);
+        return SgyFile::WriteHdrFields(hdr, i, spans, checkPath);
+    }
+};
+
+// Another program appends n bytes to the file at path.
+void otherProgramAppends(const std::string& path, int n)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const QByteArray tail(n, 'z');
+    EXPECT_EQ(::write(fd, tail.constData(), size_t(n)), n);
+    ::close(fd);
+}
+
+void otherProgramCuts(const std::string& path, long long size)
+{
+    EXPECT_EQ(::truncate(path.c_str(), off_t(size)), 0);
+}
+
+QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
+
+// A rewrite of SP after one of CDP that ends before it writes a header: the
+// file grew before its first batch, the records of its first batch do not
+// fit under a file-size limit, or it has nothing to apply. The undo file
+// still holds the CDP rewrite's records, byte for byte, and undoes it.
+TEST_F(Rewrite, ARewriteThatWritesNoHeaderKeepsTheLastUndo)
+{
+    const int nt = 6;
+    const QByteArray orig = spCdpFile(nt);
+    const auto cdp = exprs({{"CDP", "N*2"}});
+    const auto sp = exprs({{"SP", "N+50"}});
+    const QString refused = "Cannot write undo file: " + undo + ": " + reason(EFBIG);
+    for (const char* how : {"grown", "records refused", "nothing to apply"}) {
+        SCOPED_TRACE(how);
+        const std::string h(how);
+        const std::string p = write(orig);
+        const QString path = QString::fromStdString(p);
+        auto f = open(p);
+        ASSERT_EQ(f->Nt(), nt);
+        Reports rep;
+        ASSERT_EQ(runAndReport(f.get(), cdp, 0, rep), "");
+        EXPECT_EQ(rep, (Reports{{true, ChangeThExprWorker::UndoWhole, nt}}));
+        const QByteArray rewritten = readAll(path), cdpUndo = readAll(undo);
+        ASSERT_EQ(cdpUndo.size(), 8 * nt);
+
+        QString rc;
+        if (h == "grown") {
+            otherProgramAppends(p, 10);
+            rc = runAndReport(f.get(), sp, 0, rep);
+            EXPECT_EQ(rc, jobutil::changedFileText());
+            otherProgramCuts(p, orig.size());
+        } else if (h == "records refused") {
+            FileSizeLimit lim(8);
+            rc = runAndReport(f.get(), sp, 0, rep);
+            lim.lift();
+            EXPECT_EQ(rc, refused);
+        } else {
+            rc = runAndReport(f.get(), {}, 0, rep);
+            EXPECT_EQ(rc, "");
+        }
+        EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoKept, 0}}));
+        EXPECT_TRUE(readAll(undo) == cdpUndo);
+        EXPECT_FALSE(QFileInfo::exists(undo + ".new"));
+        EXPECT_TRUE(readAll(path) == rewritten);
+
+        EXPECT_EQ(runAndReport(f.get(), cdp, 1, rep), "Undone");
+        EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoNone, 0}}));
+        EXPECT_TRUE(readAll(path) == orig);
+        EXPECT_FALSE(QFileInfo::exists(undo));
+    }
+}
+
+// A directory where the undo file should be opens, but gives no record: the
+// undo stops before its first trace and says why.
+TEST_F(Rewrite, AnUndoFileThatCannotBeReadIsNeverUndone)
+{
+    const QByteArray orig = spCdpFile(3);
+    const std::string p = write(orig);
+    auto f = open(p);
+    ASSERT_TRUE(QDir().mkdir(undo));
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(undo).constData(), &st), 0);
+    ASSERT_GE(st.st_size, 8) << "a directory this file system sizes below one record";
+    Reports rep;
+    EXPECT_EQ(runAndReport(f.get(), exprs({{"CDP", "N"}}), 1, rep),
+              "Undo stopped at trace 1: Cannot read undo file: " + reason(EISDIR));
+    EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoPartial, st.st_size / 8}}));
+    EXPECT_TRUE(QFileInfo(undo).isDir());
+    EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
+}
+
+// Another program cuts the undo file while the undo writes trace 300 of
+// 600, inside the ninth record of the third batch: the traces whose records
+// it still gives are restored, the rest are not, and the undo names the
+// first of those.
+TEST_F(Rewrite, AnUndoFileCutDuringTheUndoStopsItAtTheFirstTraceNotRestored)
+{
+    const int nt = 600, whole = 520;
+    const std::string p = write(spCdpFile(nt));
+    auto f = open<Hooked>(p);
+    const auto m = exprs({{"CDP", "N+5000"}});
+    ASSERT_EQ(run(f.get(), m, 0), "");
+    const std::string un = QFile::encodeName(undo).toStdString();
+    f->beforeWrite = [&](long long i) {
+        if (i == 299)
+            otherProgramCuts(un, 8LL * whole + 3);
+    };
+    Reports rep;
+    EXPECT_EQ(runAndReport(f.get(), m, 1, rep),
+              QString("Undo stopped at trace %1: Cannot read undo file").arg(whole + 1));
+    EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoPartial, nt - whole}}));
+    const QByteArray now = readAll(QString::fromStdString(p));
+    for (int i = 0; i < nt; ++i)
+        ASSERT_EQ(hdr4(now, i, 21), i < whole ? 100 + i : i + 1 + 5000) << i;
+    EXPECT_EQ(QFileInfo(undo).size(), 8 * whole + 3);
+}
+
+// A file-size limit 2 bytes into CDP (bytes 21-24) of trace 11: the write
+// of trace 11 changes those 2 bytes and fails. The undo writes back only
+// the bytes that differ, all below the limit, and so gives the file back.
+TEST_F(Rewrite, AWriteCutShortInsideAFieldIsTakenBackWithoutAnotherFailure)
+{
+    const QByteArray orig = spCdpFile(20);
+    const std::string p = write(orig);
+    auto f = open(p);
+    Reports rep;
+    FileSizeLimit lim(3600 + 10 * 260 + 20 + 2);
+    // Every byte of the new CDP differs from the old one.
+    const QString rc = runAndReport(f.get(), exprs({{"CDP", "N+16908288"}}), 0, rep);
+    lim.lift();
+    EXPECT_EQ(rc, "Update error at trace 11: " + reason(EFBIG));
+    EXPECT_EQ(rep, (Reports{{true, ChangeThExprWorker::UndoNone, 0}}));
+    EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
+    EXPECT_FALSE(QFileInfo::exists(undo));
+}
+
+// The records of a batch fail to fit under a file-size limit after those of
+// the batches written: what the failed write left goes, so that the undo
+// that follows finds exactly the records of the traces tried.
+TEST_F(Rewrite, AFailedRecordWriteLeavesExactlyTheRecordsOfTheTracesTried)
+{
+    const QByteArray orig = spCdpFile(1000);
+    const std::string p = write(orig);
+    auto f = open<Hooked>(p);
+    // 320 bytes of records a trace: a limit between 256 and 512 traces'
+    // records, above every header write of the traces before it and not at
+    // a record's end.
+    QMap<QString, SeisTrExpr> m = exprs({{"CDP", "N+5000"}});
+    for (int j = 0; j < 39; ++j)
+        m.insert(QString("UNSET%1").arg(j, 2, 10, QChar('0')), SeisTrExpr("1"));
+    const long long recLen = 8 * m.size();
+    ASSERT_EQ(recLen, 320);
+    const QByteArray un = QFile::encodeName(undo);
+    long long tried = -1, recordsAtUndo = -1;
+    FileSizeLimit lim(100000);
+    const QString rc = run(f.get(), m, 0, [&](ChangeThExprWorker* w) {
+        QObject::connect(w, &Worker::eprogr, w, [&](int, QString mess) {
+            struct stat st;
+            if (mess == "Undoing..." && tried < 0 && ::stat(un.constData(), &st) == 0) {
+                tried = f->writes;
+                recordsAtUndo = st.st_size;
+            }
+        }, Qt::DirectConnection);
+    });
+    lim.lift();
+    EXPECT_EQ(rc, "Cannot write undo file: " + undo + ": " + reason(EFBIG));
+    ASSERT_GT(tried, 0);
+    EXPECT_EQ(recordsAtUndo, recLen * tried);
+    EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
+    EXPECT_FALSE(QFileInfo::exists(undo));
+}
+
+// A header the rewrite cannot read: the system's reason, or, when another
+// program cut the file before it, that the file was changed.
+TEST_F(Rewrite, AFailedHeaderReadSaysWhy)
+{
+    const int nt = 600;
+    const QByteArray orig = spCdpFile(nt);
+    const long long cut = 3600 + 4 * 260 + 10;
+    struct Case {
+        const char* how;
+        long long at;
+        QString rc;
+        QByteArray after;
+        UndoReport report;
+    };
+    const Case cases[] = {
+        // In the second batch: the first is written, and undone.
+        {"read error", 300, "Update error at trace 301: " + reason(EIO), orig,
+         {true, ChangeThExprWorker::UndoNone, 0}},
+        {"cut", 4, "Update error at trace 5: " + jobutil::changedFileText(), orig.left(cut),
+         {false, ChangeThExprWorker::UndoKept, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string p = write(orig);
+        auto f = open<Hooked>(p);
+        if (c.after == orig) {
+            f->failReadAt = c.at;
+        } else {
+            f->beforeRead = [&](long long i) {
+                if (i == c.at)
+                    otherProgramCuts(p, cut);
+            };
+        }
+        Reports rep;
+        EXPECT_EQ(runAndReport(f.get(), exprs({{"CDP", "N+5000"}}), 0, rep), c.rc);
+        EXPECT_EQ(rep, Reports{c.report});
+        EXPECT_TRUE(readAll(QString::fromStdString(p)) == c.after);
+        EXPECT_FALSE(QFileInfo::exists(undo));
+    }
+}
+
+// Another program cuts the file to 100 traces while trace 301 of 600 is
+// written. The writes after it, whose look at the size came before the cut,
+// regrow it; no more than 16 of them (the cut's own included) go before a
+// look sees the cut, and the rewrite is not reported as done.
+TEST_F(Rewrite, ACutInABatchRegrowsTheFileByAtMostSixteenWrites)
+{
+    const int nt = 600, ts = 260;
+    const std::string p = write(spCdpFile(nt));
+    auto f = open<Hooked>(p);
+    f->beforeWrite = [&](long long i) {
+        if (i == 300)
+            otherProgramCuts(p, 3600 + 100 * ts);
+    };
+    Reports rep;
+    const QString rc = runAndReport(f.get(), exprs({{"CDP", "N+5000"}}), 0, rep);
+    EXPECT_TRUE(rc.contains(jobutil::changedFileText())) << qPrintable(rc);
+    // The end of CDP (bytes 21-24) of the 16th write from the cut on.
+    EXPECT_LE(QFileInfo(QString::fromStdString(p)).size(), 3600 + (300 + 15) * ts + 24);
+    // Its undo could not go into the changed file: every trace tried keeps
+    // its record.
+    const long long tried = f->writes;
+    EXPECT_GT(tried, 300);
+    EXPECT_EQ(rep, (Reports{{true, ChangeThExprWorker::UndoPartial, tried}}));
+    EXPECT_EQ(QFileInfo(undo).size(), 8 * tried);
+}
+
+// Another program appends to the file while trace 101 of 600, or the last,
+// is written: a file that grew is a changed file too, and the rewrite is not
+// reported as done.
+TEST_F(Rewrite, AFileGrownDuringARewriteIsNotReportedAsDone)
+{
+    const int nt = 600;
+    for (long long at : {100, nt - 1}) {
+        SCOPED_TRACE(at);
+        const std::string p = write(spCdpFile(nt));
+        auto f = open<Hooked>(p);
+        f->beforeWrite = [&](long long i) {
+            if (i == at)
+                otherProgramAppends(p, 7);
+        };
+        Reports rep;
+        EXPECT_EQ(runAndReport(f.get(), exprs({{"CDP", "N+5000"}}), 0, rep),
+                  "Undo stopped at trace 1: " + jobutil::changedFileText());
+        EXPECT_EQ(rep, (Reports{{true, ChangeThExprWorker::UndoPartial, f->writes}}));
+        EXPECT_EQ(QFileInfo(QString::fromStdString(p)).size(), spCdpFile(nt).size() + 7);
+    }
+}
+
+// Another program cuts the file inside the header of trace 5 just before
+// the undo reads it, after the undo's look at the start of its batch: the
+// read fails, and the undo says the file was changed.
+TEST_F(Rewrite, AnUndoThatCannotReadAHeaderOfACutFileSaysTheFileWasChanged)
+{
+    const int nt = 10;
+    const QByteArray orig = spCdpFile(nt);
+    const std::string p = write(orig);
+    auto f = open<Hooked>(p);
+    const auto m = exprs({{"CDP", "N+5000"}});
+    ASSERT_EQ(run(f.get(), m, 0), "");
+    const long long cut = 3600 + 4 * 260 + 10;
+    f->beforeRead = [&](long long i) {
+        if (i == 4)
+            otherProgramCuts(p, cut);
+    };
+    Reports rep;
+    EXPECT_EQ(runAndReport(f.get(), m, 1, rep), "Undo stopped at trace 5: " + jobutil::changedFileText());
+    EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoPartial, nt - 4}}));
+    // The four traces before it are restored.
+    EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig.left(cut));
+    EXPECT_EQ(QFileInfo(undo).size(), 8 * nt);
+}
+
+// An undo slow enough (6 ms a trace) that its batch outlasts the batch
+// time looks at the file again within the batch: another program's append
+// while trace 3 is written stops it at trace 4, not only at its end.
+TEST_F(Rewrite, ASlowUndoSeesAChangeWithinItsBatch)
+{
+    const int nt = 10;
+    const std::string p = write(spCdpFile(nt));
+    auto f = open<Hooked>(p);
+    const auto m = exprs({{"CDP", "N+5000"}});
+    ASSERT_EQ(run(f.get(), m, 0), "");
+    f->beforeWrite = [&](long long i) {
+        if (i == 2)
+            otherProgramAppends(p, 7);
+        std::this_thread::sleep_for(std::chrono::milliseconds(6));
+    };
+    Reports rep;
+    EXPECT_EQ(runAndReport(f.get(), m, 1, rep), "Undo stopped at trace 4: " + jobutil::changedFileText());
+    EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoPartial, nt - 3}}));
+    const QByteArray now = readAll(QString::fromStdString(p));
+    for (int i = 0; i < nt; ++i)
+        EXPECT_EQ(hdr4(now, i, 21), i < 3 ? 100 + i : i + 1 + 5000) << i;
 }
 
 } // namespace

@@ -66,14 +66,15 @@ inline void recordMessage(QtMsgType type, const QMessageLogContext& ctx, const Q
 // Answers the modal dialogs the window opens while an action runs: file
 // dialogs take the queued paths in order ("" or none left: cancel); message
 // boxes are recorded as "title|text|buttons" (then "|" and their second
-// text when they have one) and dismissed (an overwrite
-// question is answered Yes without being recorded). The title of every file
-// dialog is recorded too.
+// text when they have one) and dismissed with `choose` where they have that
+// button, else Discard (an overwrite question is answered Yes without being
+// recorded). The title of every file dialog is recorded too.
 class ModalAnswers {
 public:
     QStringList files;
     QStringList boxes;
     QStringList fileDialogs;
+    QMessageBox::StandardButton choose = QMessageBox::Discard;
 
 private:
     bool answer(QWidget* w, bool first)
@@ -107,7 +108,9 @@ private:
                 boxes.append(mb->windowTitle() + "|" + mb->text() + "|" + QString::number(mb->buttons().size()) +
                              (mb->button(QMessageBox::Discard) ? " Discard" : "") +
                              (mb->informativeText().isEmpty() ? QString() : "|" + mb->informativeText()));
-            if (QAbstractButton* b = mb->button(QMessageBox::Discard))
+            if (QAbstractButton* b = mb->button(choose))
+                b->click();
+            else if (QAbstractButton* b = mb->button(QMessageBox::Discard))
                 b->click();
             else
                 mb->reject();
@@ -338,22 +341,28 @@ protected:
     // Triggers an action or clicks a button with dialogs answered by the
     // given paths; returns the message boxes shown. The titles of the file
     // dialogs shown are left in fileDialogs.
-    QStringList withAnswers(const QStringList& files, const std::function<void()>& act)
+    QStringList withAnswers(const QStringList& files, const std::function<void()>& act,
+                            QMessageBox::StandardButton choose = QMessageBox::Discard)
     {
         ModalAnswers answers;
         answers.files = files;
+        answers.choose = choose;
         act();
         waitIdle();
         fileDialogs = answers.fileDialogs;
         return answers.boxes;
     }
 
-    QStringList trigger(const char* action, const QStringList& files = {})
+    QStringList trigger(const char* action, const QStringList& files = {},
+                        QMessageBox::StandardButton choose = QMessageBox::Discard)
     {
         QAction* a = child<QAction>(action);
-        return withAnswers(files, [a] {
-            if (a) a->trigger();
-        });
+        return withAnswers(
+            files,
+            [a] {
+                if (a) a->trigger();
+            },
+            choose);
     }
 
     // The processing dialog as the user fills it: the five numbers and the
@@ -426,18 +435,21 @@ protected:
     }
 
     // Opens a file through File > Open File; returns the boxes shown.
-    QStringList openThroughMenu(const QString& path) { return trigger("actionOpen_File", {path}); }
+    QStringList openThroughMenu(const QString& path, QMessageBox::StandardButton choose = QMessageBox::Discard)
+    {
+        return trigger("actionOpen_File", {path}, choose);
+    }
 
     // Clicks the row of the directory list named name (the listing of the
     // data directory as it was made); returns the boxes shown.
-    QStringList openRow(const QString& name)
+    QStringList openRow(const QString& name, QMessageBox::StandardButton choose = QMessageBox::Discard)
     {
         int row = -1;
         for (int r = 0; r < form.dirGrid->RowCount() && row < 0; ++r)
             if (form.dirGrid->Cell(r, 0) == name) row = r;
         EXPECT_GE(row, 0) << name.toStdString() << " is not listed";
         if (row < 0) return {"not listed"};
-        return withAnswers({}, [&] { dlgtest::clickRow(form.dirGrid, row); });
+        return withAnswers({}, [&] { dlgtest::clickRow(form.dirGrid, row); }, choose);
     }
 
     // Types text into the value cell of a row of the binary-header grid as a
