@@ -372,6 +372,30 @@ TEST_F(HdrChange, UpdatePressedAgainStopsAndRestores)
     EXPECT_TRUE(form.actionOpen_File->isEnabled());
 }
 
+// Closing the window while a rewrite runs stops it and waits for its undo:
+// the file is given back, nothing is asked, and the window closes.
+TEST_F(HdrChange, ClosingDuringARewriteUndoesItAndCloses)
+{
+    const long long nt = 300000;
+    file = path("big.sgy");
+    QList<long long> all;
+    for (long long i = 0; i < nt; i += 1000)
+        all << i;
+    ASSERT_TRUE(writeSparseSgy(file, nt, 1, all, [](long long i, unsigned char* h) { put4(h, 21, int(i)); }));
+    original = fileBytes(file);
+    open(file);
+    check("CDP");
+    typeExpr(1, "H(21,4)+1");
+    click(form.btnUpdE);
+    ASSERT_TRUE(probe.exprBusy());
+    EXPECT_EQ(withAnswers({}, [&] { w->close(); }), QStringList());
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(jobsRunning());
+    EXPECT_EQ(status(), "Undone");
+    EXPECT_TRUE(fileBytes(file) == original);
+    EXPECT_FALSE(QFile::exists(probe.undoFile()));
+}
+
 TEST_F(HdrChange, SingleValueEditor)
 {
     openValues();
