@@ -178,7 +178,10 @@ QString ChangeThExprWorker::update()
             begun = true;
         }
         for (int t = 0; t < count; ++t) {
-            if (stopRequested())
+            // A batch once begun writes its first header: a stop between the
+            // check above and here must not leave an undo file that replaced
+            // the last one for nothing.
+            if (t > 0 && stopRequested())
                 break;
             const long long i = b + t;
             tried = i + 1;
@@ -320,12 +323,15 @@ QString ChangeThExprWorker::undo()
             err = withReason(QStringLiteral("Undo stopped at trace %1: Cannot read undo file").arg(r + 1), readErr);
     }
     ::close(ufd);
-    if (err.isEmpty() && r > 0 && f->Altered())
+    // Changed after the last write: which of the writes it kept is not
+    // known, so none counts as done.
+    const bool changedAtEnd = err.isEmpty() && r > 0 && f->Altered();
+    if (changedAtEnd)
         err = changedFileText();
     // What could not be restored stays recorded for another try.
     if (!err.isEmpty()) {
         endState = UndoPartial;
-        endLeft = std::max(m - r, 1LL);
+        endLeft = changedAtEnd ? m : m - r;
         return err;
     }
     ::unlink(upath.constData());

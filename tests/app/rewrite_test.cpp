@@ -1,6 +1,7 @@
 // Header rewrite from expressions and its undo on a worker thread: the undo
 // file's records, undo byte for byte, stops, expression errors, failed
-// header writes, the undo file's creation and the definitions in force.
+// header writes and reads, the undo file's creation, what a job says its undo
+// file holds, changes by another program and the definitions in force.
 #include "filesizelimit.h"
 #include "jobstest.h"
 #include "jobutil.h"
@@ -860,6 +861,8 @@ TEST_F(Rewrite, AnUndoFileThatCannotBeReadIsNeverUndone)
     const std::string p = write(orig);
     auto f = open(p);
     ASSERT_TRUE(QDir().mkdir(undo));
+    // Some file systems size a directory by its entries.
+    ASSERT_FALSE(write("x", "undo.tmp/records").empty());
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(undo).constData(), &st), 0);
     ASSERT_GE(st.st_size, 8) << "a directory this file system sizes below one record";
@@ -962,28 +965,30 @@ TEST_F(Rewrite, AFailedHeaderReadSaysWhy)
     struct Case {
         const char* how;
         long long at;
+        bool cut;
         QString rc;
         QByteArray after;
         UndoReport report;
     };
     const Case cases[] = {
         // In the second batch: the first is written, and undone.
-        {"read error", 300, "Update error at trace 301: " + reason(EIO), orig,
+        {"read error", 300, false, "Update error at trace 301: " + reason(EIO), orig,
          {true, ChangeThExprWorker::UndoNone, 0}},
-        {"cut", 4, "Update error at trace 5: " + jobutil::changedFileText(), orig.left(cut),
+        // In the first: nothing is written.
+        {"cut", 4, true, "Update error at trace 5: " + jobutil::changedFileText(), orig.left(cut),
          {false, ChangeThExprWorker::UndoKept, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         const std::string p = write(orig);
         auto f = open<Hooked>(p);
-        if (c.after == orig) {
-            f->failReadAt = c.at;
-        } else {
+        if (c.cut) {
             f->beforeRead = [&](long long i) {
                 if (i == c.at)
                     otherProgramCuts(p, cut);
             };
+        } else {
+            f->failReadAt = c.at;
         }
         Reports rep;
         EXPECT_EQ(runAndReport(f.get(), exprs({{"CDP", "N+5000"}}), 0, rep), c.rc);
