@@ -6,7 +6,6 @@
 
 #include "util2qt.h"
 
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
