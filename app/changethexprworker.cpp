@@ -37,6 +37,16 @@ ChangeThExprWorker::ChangeThExprWorker(SeisFile* file, QMap<QString, SeisTrExpr>
         }
         fields.append(f);
     }
+    owned = spans;
+    std::sort(owned.begin(), owned.end(), [](const HdrSpan& a, const HdrSpan& b) { return a.pos < b.pos; });
+    size_t m = 0;
+    for (const HdrSpan& b : owned) {
+        if (m > 0 && b.pos <= owned[m - 1].pos + owned[m - 1].len)
+            owned[m - 1].len = std::max(owned[m - 1].len, b.pos + b.len - owned[m - 1].pos);
+        else
+            owned[m++] = b;
+    }
+    owned.resize(m);
 }
 
 // The writes of a pass go in batches. Before the first header of a batch is
@@ -251,22 +261,19 @@ bool ChangeThExprWorker::putBack(long long r, const double* rec, QString& err)
     for (int j = k - 1; j >= 0; --j)
         if (fields[j].fmt)
             sFmt(fields[j].fmt, raw.p, fields[j].pos, rec[j], swap);
-    // Only the bytes that differ are written: the part of a field that the
-    // rewrite never reached (its write was cut short before it) needs no
-    // write, which could fail again.
+    // Only the bytes that differ are written, from the first to the last of
+    // each run of the fields' bytes (what lies between is the fields' own,
+    // as just read): the part of a field that the rewrite never reached (its
+    // write was cut short before it) needs no write, which could fail again.
     changed.clear();
-    for (const HdrSpan& b : spans) {
-        const int e = b.pos - 1 + b.len;
-        for (int p = b.pos - 1; p < e;) {
-            while (p < e && raw.p[p] == was[size_t(p)])
-                ++p;
-            int q = p;
-            while (q < e && raw.p[q] != was[size_t(q)])
-                ++q;
-            if (q > p)
-                changed.push_back(HdrSpan{p + 1, q - p});
-            p = q;
-        }
+    for (const HdrSpan& b : owned) {
+        int first = b.pos - 1, last = b.pos - 2 + b.len;
+        while (first <= last && raw.p[first] == was[size_t(first)])
+            ++first;
+        while (last >= first && raw.p[last] == was[size_t(last)])
+            --last;
+        if (first <= last)
+            changed.push_back(HdrSpan{first + 1, last - first + 1});
     }
     if (!changed.empty() && f->WriteHdrFields(raw.p, r, changed, false) < 0) {
         err = whyNot(f, where());

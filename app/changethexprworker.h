@@ -69,6 +69,8 @@ private:
     };
     QVector<KeyField> fields;
     std::vector<HdrSpan> spans;
+    // The same bytes as runs that neither touch nor overlap, in order.
+    std::vector<HdrSpan> owned;
     // putBack's header as read and the spans it writes, kept between traces.
     std::vector<unsigned char> was;
     std::vector<HdrSpan> changed;
