@@ -956,3 +956,46 @@ TEST_F(UnfinishedUndo, ARewriteThatWritesNothingLeavesTheLastUndo)
 }
 
 } // namespace
+
+namespace {
+
+// What the undo says in the status bar is what it did: a write cut short
+// inside a field by a file-size limit is taken back without a false stop,
+// and an undo file that cannot be read is never "Undone".
+TEST_F(UnfinishedUndo, TheStatusBarSaysWhatTheUndoDid)
+{
+    openValues(20);
+    check("CDP");
+    // Every byte of the new CDP differs from the old one.
+    typeExpr(1, "N+16908288");
+    {
+        // Two bytes into CDP (bytes 21-24) of trace 11.
+        FileSizeLimit lim(3600 + 10 * kTraceSize + 20 + 2);
+        run(form.btnUpdE);
+    }
+    EXPECT_EQ(status(), "Update error at trace 11: " + QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_TRUE(fileBytes(file) == original);
+    EXPECT_FALSE(QFile::exists(probe.undoFile()));
+    EXPECT_FALSE(form.btnUndE->isEnabled());
+
+    run(form.btnUpdE);
+    ASSERT_EQ(status(), "");
+    // Another program puts a folder where the undo file was.
+    ASSERT_TRUE(QFile::remove(probe.undoFile()));
+    ASSERT_TRUE(QDir().mkdir(probe.undoFile()));
+    ASSERT_FALSE(fx::writeFile(probe.undoFile() + "/entry", QByteArray(100, 'x')).empty());
+    run(form.btnUndE);
+    EXPECT_EQ(status(),
+              "Undo stopped at trace 1: Cannot read undo file: " + QString::fromLocal8Bit(std::strerror(EISDIR)));
+    EXPECT_TRUE(form.btnUndE->isEnabled());
+    EXPECT_NE(fileBytes(file), original);
+    // Unfinished: another file, and closing the window, ask.
+    EXPECT_EQ(openThroughMenu(sgyFile("next.sgy", 3, 4, values), QMessageBox::Cancel).value(0).section('|', 0, 0),
+              "Unfinished Undo");
+    EXPECT_EQ(probe.seisFileName(), file);
+    ASSERT_TRUE(QDir(probe.undoFile()).removeRecursively());
+    EXPECT_EQ(withAnswers({}, [&] { w->close(); }).value(0).section('|', 0, 0), "Unfinished Undo");
+    EXPECT_FALSE(w->isVisible());
+}
+
+} // namespace
