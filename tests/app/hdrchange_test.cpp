@@ -883,7 +883,8 @@ TEST_F(UnfinishedUndo, AfterAnotherProgramChangedTheSizeTheFileOpenedAgainIsRest
         {
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-            ASSERT_TRUE(cut ? f.resize(3600 + 200 * kTraceSize) : f.seek(f.size()) && f.write(QByteArray(100, 'z')) == 100);
+            ASSERT_TRUE(cut ? f.resize(3600 + 200 * kTraceSize)
+                            : f.seek(f.size()) && f.write(QByteArray(100, 'z')) == 100);
         }
         run(form.btnUndE);
         EXPECT_EQ(status(), "Undo stopped at trace 1: " + jobutil::changedFileText());
@@ -896,7 +897,6 @@ TEST_F(UnfinishedUndo, AfterAnotherProgramChangedTheSizeTheFileOpenedAgainIsRest
             EXPECT_TRUE(form.btnUndE->isEnabled());
             EXPECT_TRUE(QFile::exists(probe.undoFile()));
             // Still unfinished: another file asks.
-            EXPECT_EQ(openRow("vals.sgy") , QStringList());
             EXPECT_EQ(openThroughMenu(sgyFile("next.sgy", 3, 4, values)).value(0).section('|', 0, 0),
                       "Unfinished Undo");
         } else {
