@@ -37,16 +37,7 @@ ChangeThExprWorker::ChangeThExprWorker(SeisFile* file, QMap<QString, SeisTrExpr>
         }
         fields.append(f);
     }
-    owned = spans;
-    std::sort(owned.begin(), owned.end(), [](const HdrSpan& a, const HdrSpan& b) { return a.pos < b.pos; });
-    size_t m = 0;
-    for (const HdrSpan& b : owned) {
-        if (m > 0 && b.pos <= owned[m - 1].pos + owned[m - 1].len)
-            owned[m - 1].len = std::max(owned[m - 1].len, b.pos + b.len - owned[m - 1].pos);
-        else
-            owned[m++] = b;
-    }
-    owned.resize(m);
+    owned = mergedSpans(spans);
 }
 
 // The writes of a pass go in batches. Before the first header of a batch is

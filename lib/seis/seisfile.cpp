@@ -1095,3 +1095,17 @@ void SeisFile::Invalidate()
 }
 
 int SeisFile::AddTrcHeader(QString, QString, int, int, QString) { return 0; }
+
+std::vector<HdrSpan> mergedSpans(std::vector<HdrSpan> spans)
+{
+    std::sort(spans.begin(), spans.end(), [](const HdrSpan& a, const HdrSpan& b) { return a.pos < b.pos; });
+    size_t m = 0;
+    for (const HdrSpan& b : spans) {
+        if (m > 0 && b.pos <= spans[m - 1].pos + spans[m - 1].len)
+            spans[m - 1].len = std::max(spans[m - 1].len, b.pos + b.len - spans[m - 1].pos);
+        else
+            spans[m++] = b;
+    }
+    spans.resize(m);
+    return spans;
+}

@@ -28,6 +28,10 @@ struct HdrSpan {
     int len;
 };
 
+// The bytes of spans as runs in order that neither touch nor overlap: what
+// lies side by side goes in one write.
+std::vector<HdrSpan> mergedSpans(std::vector<HdrSpan> spans);
+
 // ---------------------------------------------------------------------------
 // The 400-byte binary file header of a SEG-Y file, kept exactly as stored (in
 // the file's byte order), with a fixed table of 31 described fields. Byte

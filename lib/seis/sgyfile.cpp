@@ -534,17 +534,7 @@ int SgyFile::WriteHdrFields(const unsigned char* hdr, long long i, const std::ve
     for (const HdrSpan& b : spans)
         if (b.pos < 1 || b.len < 1 || b.pos - 1 > hdrLen - b.len)
             return -1;
-    // Fields side by side go in one write.
-    std::vector<HdrSpan> runs(spans);
-    std::sort(runs.begin(), runs.end(), [](const HdrSpan& a, const HdrSpan& b) { return a.pos < b.pos; });
-    size_t m = 0;
-    for (const HdrSpan& b : runs) {
-        if (m > 0 && b.pos <= runs[m - 1].pos + runs[m - 1].len)
-            runs[m - 1].len = std::max(runs[m - 1].len, b.pos + b.len - runs[m - 1].pos);
-        else
-            runs[m++] = b;
-    }
-    runs.resize(m);
+    const std::vector<HdrSpan> runs = mergedSpans(spans);
     if (runs.empty())
         return 0;
     const long long at = layout.traceAt(i);

@@ -118,6 +118,25 @@ protected:
         ASSERT_TRUE(form.btnUpdTrh->isEnabled());
     }
 
+    // Starts a rewrite of CDP in a sparse file of 300,000 traces, long
+    // enough to be stopped while it runs.
+    void startLongRewrite()
+    {
+        const long long nt = 300000;
+        file = path("big.sgy");
+        QList<long long> all;
+        for (long long i = 0; i < nt; i += 1000)
+            all << i;
+        ASSERT_TRUE(writeSparseSgy(file, nt, 1, all, [](long long i, unsigned char* h) { put4(h, 21, int(i)); }));
+        original = fileBytes(file);
+        open(file);
+        ASSERT_EQ(w->sfile()->Nt(), nt);
+        check("CDP");
+        typeExpr(1, "H(21,4)+1");
+        click(form.btnUpdE);
+        ASSERT_TRUE(probe.exprBusy());
+    }
+
     QString file;
     QByteArray original;
 };
@@ -348,19 +367,7 @@ TEST_F(HdrChange, OnlyShownPairsAreApplied)
 
 TEST_F(HdrChange, UpdatePressedAgainStopsAndRestores)
 {
-    const long long nt = 300000;
-    file = path("big.sgy");
-    QList<long long> all;
-    for (long long i = 0; i < nt; i += 1000)
-        all << i;
-    ASSERT_TRUE(writeSparseSgy(file, nt, 1, all, [](long long i, unsigned char* h) { put4(h, 21, int(i)); }));
-    original = fileBytes(file);
-    open(file);
-    ASSERT_EQ(w->sfile()->Nt(), nt);
-    check("CDP");
-    typeExpr(1, "H(21,4)+1");
-    click(form.btnUpdE);
-    ASSERT_TRUE(probe.exprBusy());
+    ASSERT_NO_FATAL_FAILURE(startLongRewrite());
     click(form.btnUpdE);  // the stop button now
     ASSERT_TRUE(waitFor([&] { return !jobsRunning(w->sfile()) && !probe.exprBusy(); }));
     QCoreApplication::processEvents();
@@ -376,18 +383,7 @@ TEST_F(HdrChange, UpdatePressedAgainStopsAndRestores)
 // the file is given back, nothing is asked, and the window closes.
 TEST_F(HdrChange, ClosingDuringARewriteUndoesItAndCloses)
 {
-    const long long nt = 300000;
-    file = path("big.sgy");
-    QList<long long> all;
-    for (long long i = 0; i < nt; i += 1000)
-        all << i;
-    ASSERT_TRUE(writeSparseSgy(file, nt, 1, all, [](long long i, unsigned char* h) { put4(h, 21, int(i)); }));
-    original = fileBytes(file);
-    open(file);
-    check("CDP");
-    typeExpr(1, "H(21,4)+1");
-    click(form.btnUpdE);
-    ASSERT_TRUE(probe.exprBusy());
+    ASSERT_NO_FATAL_FAILURE(startLongRewrite());
     EXPECT_EQ(withAnswers({}, [&] { w->close(); }), QStringList());
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(jobsRunning());
