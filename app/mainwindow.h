@@ -479,11 +479,10 @@ private:
     void lockForRewrite(bool lock);
     void startExprJob(SeisFile* f, const QMap<QString, SeisTrExpr>& map, int mode);
     QMap<QString, SeisTrExpr> runMap;  // what the running update applies
-    int expuMode = ChangeThExprWorker::Update;
     QPointer<QThread> expuThread;
-    // What the running job said of the undo file (eundo), taken at its end.
+    // What the running job said of the undo file (eundo), taken at its end;
+    // a job that said nothing left it as it was.
     struct UndoReport {
-        bool got = false;
         bool begun = false;
         int state = ChangeThExprWorker::UndoKept;
         qlonglong left = 0;

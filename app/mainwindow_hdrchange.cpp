@@ -208,7 +208,6 @@ void MainWindow::on_btnClrExp_clicked()
 void MainWindow::startExprJob(SeisFile* f, const QMap<QString, SeisTrExpr>& map, int mode)
 {
     ChangeThExprWorker* w = new ChangeThExprWorker(f, map, undoFile, mode);
-    expuMode = mode;
     expuReport = UndoReport();
     connect(w, &ChangeThExprWorker::eundo, this, &MainWindow::x_undo_e);
     expuThread = startJob(expuRun, w, &MainWindow::stop_expu, &MainWindow::x_fin_e);
@@ -288,7 +287,7 @@ void MainWindow::x_undo_e(bool begun, int state, qlonglong left)
 {
     if (!expuRun.owns(sender()))
         return;
-    expuReport = UndoReport{true, begun, state, left};
+    expuReport = UndoReport{begun, state, left};
 }
 
 void MainWindow::x_fin_e(QString mess)
@@ -306,11 +305,11 @@ void MainWindow::x_fin_e(QString mess)
     // last undo as it was. An undo that stopped partway keeps the file and
     // Undo, so that a second try after the cause is gone restores the rest.
     const UndoReport end = std::exchange(expuReport, UndoReport());
-    if (end.got && end.begun && expuMode == ChangeThExprWorker::Update)
+    if (end.begun)
         appliedMap = runMap;
-    if (end.got && end.state == ChangeThExprWorker::UndoNone) {
+    if (end.state == ChangeThExprWorker::UndoNone) {
         ClrUndoE();
-    } else if (end.got && end.state != ChangeThExprWorker::UndoKept) {
+    } else if (end.state != ChangeThExprWorker::UndoKept) {
         undoState = end.state;
         undoLeft = end.left;
     }
