@@ -22,20 +22,41 @@ using namespace jobutil;
 
 ChangeThExprWorker::ChangeThExprWorker(SeisFile* file, QMap<QString, SeisTrExpr> exprs, QString undoPath,
                                        int mode, QObject* parent)
-    : Worker(file, parent), undoPath(undoPath), mode(mode), defs(copyDefs(file ? file->hdrDefs : nullptr)),
-      hdrLen(file ? file->hdrLen : 0), swap(file ? file->swap : 0)
+    : Worker(file, parent), undoPath(undoPath), mode(mode), hdrLen(file ? file->hdrLen : 0)
 {
+    lay.swap = file ? file->swap : 0;
+    const TrHdrDefList defs = copyDefs(file ? file->hdrDefs : nullptr);
     // Fresh expression objects: nothing is shared with the caller's map.
     for (auto it = exprs.constBegin(); it != exprs.constEnd(); ++it)
         this->exprs.insert(QString(it.key().constData(), it.key().size()), SeisTrExpr(it.value()));
     for (auto it = this->exprs.constBegin(); it != this->exprs.constEnd(); ++it) {
         KeyField f;
         const int idx = defs.index.value(it.key(), -1);
-        if (idx >= 0 && idx < defs.list.size() && storedField(defs.list.at(idx), hdrLen)) {
+        if (idx >= 0 && idx < defs.list.size() && storedField(defs.list.at(idx), hdrLen))
             f = KeyField{defs.list.at(idx).fmt, defs.list.at(idx).pos};
+        lay.fields.append(f);
+    }
+    takeSpans();
+}
+
+ChangeThExprWorker::ChangeThExprWorker(SeisFile* file, const Layout& made, QString undoPath, QObject* parent)
+    : Worker(file, parent), undoPath(undoPath), mode(Undo), hdrLen(file ? file->hdrLen : 0), lay(made)
+{
+    takeSpans();
+}
+
+void ChangeThExprWorker::takeSpans()
+{
+    spans.clear();
+    for (const KeyField& f : std::as_const(lay.fields)) {
+        if (!f.fmt)
+            continue;
+        // A layout handed over is checked like the file's own definitions:
+        // nothing goes outside the header of the file open now.
+        if (!validCode(f.fmt) || !TrHdrDef::fieldInHeader(f.pos, f.fmt, hdrLen))
+            fits = false;
+        else
             spans.push_back(HdrSpan{f.pos, f.fmt % 10});
-        }
-        fields.append(f);
     }
     owned = mergedSpans(spans);
 }
@@ -75,8 +96,9 @@ QString ChangeThExprWorker::update()
     const long long n = f->Nt();
     const int k = int(exprs.size());
     const long long recLen = 8LL * k;
-    // Nothing to apply: the last rewrite's undo stays as it is.
-    if (k < 1)
+    // Nothing to apply, or nothing stored to apply it to: the last
+    // rewrite's undo stays as it is.
+    if (k < 1 || spans.empty())
         return QString();
     // Another program removed, replaced or cut the file: nothing is begun
     // that could not be written.
@@ -89,8 +111,13 @@ QString ChangeThExprWorker::update()
     // it was. An old file (or a link planted there) goes.
     const QByteArray upath = QFile::encodeName(undoPath);
     const QByteArray npath = upath + ".new";
+    const QByteArray opath = QFile::encodeName(keptPath(undoPath));
     const QString cannotCreate = QStringLiteral("Cannot create undo file: ") + undoPath;
     if (::unlink(npath.constData()) != 0 && errno != ENOENT)
+        return withReason(cannotCreate, errno);
+    // The last undo set aside by a run that never ended is no undo of the
+    // file as it is.
+    if (::unlink(opath.constData()) != 0 && errno != ENOENT)
         return withReason(cannotCreate, errno);
     const int ufd = ::open(npath.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (ufd < 0)
@@ -126,7 +153,7 @@ QString ChangeThExprWorker::update()
             int j = 0;
             for (auto it = exprs.begin(); it != exprs.end(); ++it, ++j) {
                 SeisTrExpr& e = it.value();
-                e.setHdr(raw.p, hdrLen, swap, i + 1, n);
+                e.setHdr(raw.p, hdrLen, lay.swap, i + 1, n);
                 const double v = e.Evaluate();
                 // A failed evaluation stays failed: every later trace would get 0.
                 if (e.Error()) {
@@ -135,15 +162,23 @@ QString ChangeThExprWorker::update()
                 }
                 // A result the field would store as another value is an error
                 // like a failed evaluation; a fraction is dropped, as sFmt does.
-                if (fields[j].fmt && !fmtHolds(fields[j].fmt, v, true)) {
+                if (lay.fields[j].fmt && !fmtHolds(lay.fields[j].fmt, v, true)) {
                     err = QStringLiteral("Value out of range at trace %1: %2 takes %3")
                               .arg(i + 1)
-                              .arg(it.key(), fmtValues(fields[j].fmt));
+                              .arg(it.key(), fmtValues(lay.fields[j].fmt));
                     break;
                 }
-                if (fields[j].fmt) {
-                    e.oldValue = iFmt(fields[j].fmt, raw.p, fields[j].pos, swap);
-                    sFmt(fields[j].fmt, raw.p, fields[j].pos, v, swap);
+                if (const KeyField& fl = lay.fields[j]; fl.fmt) {
+                    e.oldValue = iFmt(fl.fmt, raw.p, fl.pos, lay.swap);
+                    // A value that does not give its own bytes back (an IBM
+                    // single out of the IEEE range, a NaN's payload) is
+                    // restored as another encoding of it.
+                    if (exact) {
+                        unsigned char again[8];
+                        sFmt(fl.fmt, again, 1, e.oldValue, lay.swap);
+                        exact = std::memcmp(again, raw.p + fl.pos - 1, size_t(fl.fmt % 10)) == 0;
+                    }
+                    sFmt(fl.fmt, raw.p, fl.pos, v, lay.swap);
                 } else {
                     e.oldValue = 0.0;
                 }
@@ -172,8 +207,17 @@ QString ChangeThExprWorker::update()
         if (!begun) {
             if (stopRequested())
                 break;
+            // The last undo is set aside, not dropped, until this run ends.
+            if (::rename(upath.constData(), opath.constData()) == 0) {
+                keptOld = true;
+            } else if (errno != ENOENT) {
+                err = withReason(cannotCreate, errno);
+                break;
+            }
             if (::rename(npath.constData(), upath.constData()) != 0) {
                 err = withReason(cannotCreate, errno);
+                if (keptOld && ::rename(opath.constData(), upath.constData()) == 0)
+                    keptOld = false;
                 break;
             }
             begun = true;
@@ -214,6 +258,7 @@ QString ChangeThExprWorker::update()
         err = QStringLiteral("Cannot write undo file: ") + undoPath;
 
     if (err.isEmpty() && !stopRequested()) {
+        ::unlink(opath.constData());
         endState = UndoWhole;
         endLeft = tried;
         return QString();
@@ -221,7 +266,26 @@ QString ChangeThExprWorker::update()
     // Stopped, or ended by an error: every trace tried gets its old values
     // back. An undo that could not finish keeps its records and says where
     // it stopped and why.
-    const QString u = undo();
+    QString u = undo();
+    if (endState == UndoKept) {
+        // Its own undo file could not be opened: all of it is still to do.
+        endState = UndoPartial;
+        endLeft = std::min<long long>(tried, f->Nt());
+    }
+    if (u == QLatin1String("Undone") && exact && keptOld) {
+        // The file is as this run found it: the last undo is still the undo
+        // of it.
+        if (::rename(opath.constData(), upath.constData()) != 0) {
+            const QString lost = withReason(QStringLiteral("Cannot keep the last undo: ") + undoPath, errno);
+            ::unlink(opath.constData());
+            return err.isEmpty() ? lost : err + QStringLiteral("; ") + lost;
+        }
+        begun = false;
+        endState = UndoKept;
+        endLeft = 0;
+    }
+    if (begun)
+        ::unlink(opath.constData());
     if (err.isEmpty())
         return u;
     if (u == QLatin1String("Undone"))
@@ -232,7 +296,7 @@ QString ChangeThExprWorker::update()
 bool ChangeThExprWorker::putBack(long long r, const double* rec, QString& err)
 {
     SeisFile* f = file();
-    const int k = int(fields.size());
+    const int k = int(lay.fields.size());
     const auto where = [r] { return QStringLiteral("Undo stopped at trace %1").arg(r + 1); };
     // A file opened again after another program cut it: what it no longer
     // has cannot be restored.
@@ -250,8 +314,8 @@ bool ChangeThExprWorker::putBack(long long r, const double* rec, QString& err)
     // goes in last.
     was.assign(raw.p, raw.p + hdrLen);
     for (int j = k - 1; j >= 0; --j)
-        if (fields[j].fmt)
-            sFmt(fields[j].fmt, raw.p, fields[j].pos, rec[j], swap);
+        if (lay.fields[j].fmt)
+            sFmt(lay.fields[j].fmt, raw.p, lay.fields[j].pos, rec[j], lay.swap);
     // Only the bytes that differ are written, from the first to the last of
     // each run of the fields' bytes (what lies between is the fields' own,
     // as just read): the part of a field that the rewrite never reached (its
@@ -276,14 +340,22 @@ bool ChangeThExprWorker::putBack(long long r, const double* rec, QString& err)
 QString ChangeThExprWorker::undo()
 {
     SeisFile* f = file();
-    const int k = int(exprs.size());
+    const int k = int(lay.fields.size());
     const QByteArray upath = QFile::encodeName(undoPath);
-    const int ufd = ::open(upath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (ufd < 0 || k < 1) {
-        if (ufd >= 0)
-            ::close(ufd);
+    errno = 0;
+    const int ufd = k < 1 ? -1 : ::open(upath.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (ufd < 0 && (k < 1 || errno == ENOENT)) {
         endState = UndoNone;
         return QStringLiteral("Undo error");
+    }
+    // An undo file there but not to be read now (no permission, no
+    // descriptor left) is kept for another try, as it was.
+    if (ufd < 0)
+        return withReason(QStringLiteral("Undo stopped at trace 1: Cannot read undo file"), errno);
+    if (!fits) {
+        ::close(ufd);
+        return QStringLiteral("Undo stopped at trace 1: the file's trace headers no longer hold the rewritten "
+                              "fields");
     }
     struct stat st;
     const long long size = ::fstat(ufd, &st) == 0 ? (long long)st.st_size : 0;
@@ -326,10 +398,13 @@ QString ChangeThExprWorker::undo()
     const bool changedAtEnd = err.isEmpty() && r > 0 && f->Altered();
     if (changedAtEnd)
         err = changedFileText();
-    // What could not be restored stays recorded for another try.
+    // What could not be restored stays recorded for another try. Records
+    // of traces past the end of the file as it is now count for none of its
+    // traces.
     if (!err.isEmpty()) {
+        const long long own = std::min<long long>(m, f->Nt());
         endState = UndoPartial;
-        endLeft = changedAtEnd ? m : m - r;
+        endLeft = changedAtEnd ? own : std::max(own - r, 0LL);
         return err;
     }
     ::unlink(upath.constData());

@@ -27,8 +27,27 @@ public:
     // of a completed rewrite; or the records of traces an undo that stopped
     // partway has still to restore.
     enum UndoState { UndoKept = -1, UndoNone = 0, UndoWhole = 1, UndoPartial = 2 };
+    // Where a rewrite writes each key, in key order (format 0: a name that
+    // is not a field the header holds, which writes nothing), in the byte
+    // order of its file: what its undo writes back, whatever happens to the
+    // header definitions after it.
+    struct KeyField {
+        int fmt = 0;
+        int pos = 0;
+    };
+    struct Layout {
+        QVector<KeyField> fields;
+        int swap = 0;
+    };
+    // A job of either mode on the fields the file's definitions give the
+    // names of exprs now.
     ChangeThExprWorker(SeisFile* file, QMap<QString, SeisTrExpr> exprs, QString undoPath, int mode,
                        QObject* parent = nullptr);
+    // The undo of a rewrite that wrote made (its layout()).
+    ChangeThExprWorker(SeisFile* file, const Layout& made, QString undoPath, QObject* parent = nullptr);
+
+    // What this job writes (an update) or writes back (an undo).
+    const Layout& layout() const { return lay; }
 
     // "" when it ran to the end; otherwise the message of what ended it,
     // after every trace it changed got its old values back; or, when that
@@ -38,6 +57,11 @@ public:
     // nothing to undo (no undo file, no keys); otherwise "Undo stopped at
     // trace N: why" or the changed-file text, with the undo file kept.
     QString undo();
+
+    // The undo file a rewrite's own becomes when it replaces another: the
+    // last undo waits there until the rewrite ends, and comes back when the
+    // rewrite leaves the file as it found it.
+    static QString keptPath(const QString& undoPath) { return undoPath + QStringLiteral(".old"); }
 
 public slots:
     void process() override;
@@ -54,28 +78,30 @@ private:
     // trace r; false, with err saying where and why, when it could not.
     bool putBack(long long r, const double* rec, QString& err);
 
+    // The spans of the fields, and whether every field fits the header of
+    // the file open now (an undo's layout comes from its rewrite).
+    void takeSpans();
+
     QMap<QString, SeisTrExpr> exprs;
     QString undoPath;
     int mode;
-    TrHdrDefList defs;
     int hdrLen;
-    int swap;
-    // The stored field (format, position) of each key in key order, format
-    // 0 when the name is not a field the header holds; and the bytes of
-    // those fields, all that a pass writes of a header.
-    struct KeyField {
-        int fmt = 0;
-        int pos = 0;
-    };
-    QVector<KeyField> fields;
+    Layout lay;
+    bool fits = true;
+    // The bytes of the stored fields, all that a pass writes of a header.
     std::vector<HdrSpan> spans;
     // The same bytes as runs that neither touch nor overlap, in order.
     std::vector<HdrSpan> owned;
     // putBack's header as read and the spans it writes, kept between traces.
     std::vector<unsigned char> was;
     std::vector<HdrSpan> changed;
+    // Every old value recorded, stored again in its field, gives the bytes
+    // it was read from: an undo that ran to the end left the file as it was.
+    bool exact = true;
     // What eundo reports.
     bool begun = false;
+    // The undo file this job replaced waits at keptPath().
+    bool keptOld = false;
     int endState = UndoKept;
     long long endLeft = 0;
 };

@@ -371,6 +371,10 @@ private:
     void closeSeisFile(bool keepUndo = false);
     // Whether path names the file open now (the same device and inode).
     bool isOpenFile(const QString& path) const;
+    // Whether path names the file the undo belongs to, as it was identified
+    // when its rewrite began (the same device and inode), whatever became
+    // of the object that had it open then.
+    bool isUndoFile(const QString& path) const;
     // A write into the open file was refused: the box "Error" saying what
     // was not written, and, when another program changed the file, why.
     void writeFailed(const QString& what);
@@ -479,6 +483,20 @@ private:
     void lockForRewrite(bool lock);
     void startExprJob(SeisFile* f, const QMap<QString, SeisTrExpr>& map, int mode);
     QMap<QString, SeisTrExpr> runMap;  // what the running update applies
+    // A file by its device and inode (set false: none).
+    struct FileId {
+        bool set = false;
+        quint64 dev = 0, ino = 0;
+        bool operator==(const FileId& o) const { return set && o.set && dev == o.dev && ino == o.ino; }
+    };
+    static FileId idOf(int fd);
+    // The fields the running update writes and its file; once it has begun
+    // an undo file of its own, the fields and the file the undo restores.
+    ChangeThExprWorker::Layout runLayout, undoLayout;
+    FileId runOf, undoOf;
+    // The shown pairs with a valid expression, for the open file (false,
+    // and the status bar says why, when there are none to write).
+    bool updateMap(QMap<QString, SeisTrExpr>& map);
     QPointer<QThread> expuThread;
     // What the running job said of the undo file (eundo), taken at its end;
     // a job that said nothing left it as it was.
@@ -492,8 +510,17 @@ private:
     int undoState = ChangeThExprWorker::UndoNone;
     qlonglong undoLeft = 0;
     // Whether the user lets an undo that stopped partway go (asked only
-    // then): true to go on with what would end it.
-    bool mayDropUndo();
+    // when it has traces of the file left to restore): true to go on with
+    // what would end it. The row of the directory list stays as it is
+    // while the question is open (asking); what a listing ending meanwhile
+    // would have chosen (rowWhileAsking) gives way to the open file's row.
+    // rowAsks: asked for a row, whose event puts the row right itself.
+    bool mayDropUndo(bool rowAsks = false);
+    bool asking = false;
+    bool rowWhileAsking = false;
+    // The row whose question was just answered Cancel: the rest of the same
+    // click or double click asks nothing and opens nothing.
+    QString refusedRow;
     // Makes the open file's row of the directory list current again after
     // the user kept it open, without opening anything.
     void showOpenFileRow();

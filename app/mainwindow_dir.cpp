@@ -82,11 +82,19 @@ void MainWindow::FillDirGrid(DirList dlist)
 void MainWindow::dirGridEvent(int row, int mode)
 {
     if (restoringRow) return;
+    // A listing that ends while a question is open moves no file under the
+    // action that asked.
+    if (asking) {
+        rowWhileAsking = true;
+        return;
+    }
     timeLabel->setText("Time=");
     if (row < 0 || row >= dirGrid.RowCount()) return;
-    const QString name = dirGrid.Cell(row, 0);
-    const bool isDir = dirGrid.Tag(row, 0) == 0;
-    const int kind = int(dirGrid.Tag(row, 1));
+    QString name = dirGrid.Cell(row, 0);
+    // The rest of a click whose question was answered Cancel.
+    if (!refusedRow.isEmpty() && name == refusedRow) return;
+    bool isDir = dirGrid.Tag(row, 0) == 0;
+    int kind = int(dirGrid.Tag(row, 1));
 
     if (mode == RowActivated) {
         setWindowTitle("");
@@ -103,12 +111,31 @@ void MainWindow::dirGridEvent(int row, int mode)
     }
     if (mode != RowSelected) return;
 
-    if (isDir) {
-        // A folder ends the open file, and an undo it has still to finish.
-        if (!mayDropUndo()) {
+    // A folder ends the open file, and so does another file; either ends an
+    // undo that has still to finish. The same file opened again keeps it.
+    if (isDir || (kind >= SeisSegy && kind <= SeisCst && !isUndoFile(DataDir + "/" + name))) {
+        if (!mayDropUndo(true)) {
+            refusedRow = name;
             showOpenFileRow();
             return;
         }
+        // The list may have been made again while the question was open:
+        // the row chosen is found by its name in the list as it is now.
+        row = -1;
+        for (int r = 0; r < dirGrid.RowCount() && row < 0; ++r)
+            if (dirGrid.Cell(r, 0) == name && (dirGrid.Tag(r, 0) == 0) == isDir) row = r;
+        if (row < 0) {
+            showOpenFileRow();
+            return;
+        }
+        if (row != dirGrid.curRow()) {
+            restoringRow = true;
+            dirGrid.setCurCell(row, 0);
+            restoringRow = false;
+        }
+        kind = int(dirGrid.Tag(row, 1));
+    }
+    if (isDir) {
         setWindowTitle("Dir: " + DataDir);
         Clear();
         return;
@@ -120,10 +147,6 @@ void MainWindow::dirGridEvent(int row, int mode)
         return;
     }
     if (kind < SeisSegy || kind > SeisCst) return;
-    if (!isOpenFile(path) && !mayDropUndo()) {
-        showOpenFileRow();
-        return;
-    }
     setWindowTitle("");
     seisFileName = path;
     // The file as the listing recognised it (a copy: the list may be
@@ -150,6 +173,7 @@ void MainWindow::showOpenFileRow()
             dirGrid.clearSelection();
         }
         restoringRow = false;
+        refusedRow.clear();
         if (src.sfile) setWindowTitle(seisFileName);
     });
 }

@@ -64,7 +64,7 @@ void MainWindow::on_actionOpen_File_triggered()
     }
     // Another file ends the open one, and with it an undo that has still
     // traces to restore; the same file opened again keeps it.
-    if (!isOpenFile(QString::fromLocal8Bit(path)) && !mayDropUndo()) {
+    if (!isUndoFile(QString::fromLocal8Bit(path)) && !mayDropUndo()) {
         if (src.sfile) setWindowTitle(seisFileName);
         return;
     }
@@ -111,7 +111,7 @@ int MainWindow::OpenSeisFile(int kind, const SeisLayout* layout)
     // The same file opened again (as the message about a file another
     // program changed asks) keeps its undo: it is the only way to finish
     // one that stopped because the file's size changed.
-    closeSeisFile(isOpenFile(seisFileName));
+    closeSeisFile(isUndoFile(seisFileName));
 
     SeisFile* f;
     if (kind == SeisSegy) {
@@ -233,6 +233,14 @@ bool MainWindow::isOpenFile(const QString& path) const
     struct stat open, named;
     return ::fstat(f->fd, &open) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+bool MainWindow::isUndoFile(const QString& path) const
+{
+    struct stat named;
+    if (!undoOf.set || path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &named) != 0)
+        return false;
+    return undoOf == FileId{true, quint64(named.st_dev), quint64(named.st_ino)};
 }
 
 void MainWindow::closeSeisFile(bool keepUndo)

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <utility>
 
@@ -207,7 +209,14 @@ void MainWindow::on_btnClrExp_clicked()
 
 void MainWindow::startExprJob(SeisFile* f, const QMap<QString, SeisTrExpr>& map, int mode)
 {
-    ChangeThExprWorker* w = new ChangeThExprWorker(f, map, undoFile, mode);
+    // An undo writes back where and how its rewrite wrote, whatever the
+    // header definitions say now.
+    ChangeThExprWorker* w = mode == ChangeThExprWorker::Undo ? new ChangeThExprWorker(f, undoLayout, undoFile)
+                                                             : new ChangeThExprWorker(f, map, undoFile, mode);
+    if (mode != ChangeThExprWorker::Undo) {
+        runLayout = w->layout();
+        runOf = idOf(f->fd);
+    }
     expuReport = UndoReport();
     connect(w, &ChangeThExprWorker::eundo, this, &MainWindow::x_undo_e);
     expuThread = startJob(expuRun, w, &MainWindow::stop_expu, &MainWindow::x_fin_e);
@@ -238,38 +247,58 @@ void MainWindow::lockForRewrite(bool lock)
     ui->btnEdHdr->setEnabled(on);
 }
 
-void MainWindow::on_btnUpdE_clicked()
+bool MainWindow::updateMap(QMap<QString, SeisTrExpr>& map)
 {
-    if (expuRun.busy()) {
-        emit stop_expu();
-        return;
-    }
+    map.clear();
     SeisFile* f = src.sfile;
     if (!f || !f->Active())
-        return;
+        return false;
     // Only the pairs shown for this file are applied: an expression typed
     // for a header unchecked since, or for another file, must not rewrite
     // values the user cannot see.
-    QMap<QString, SeisTrExpr> map;
+    bool stored = false;
     for (int c = 2; c < hdrElstDtGrid.colCount(); c += 2) {
         const QString name = hdrElstDtGrid.colLabel(c - 1);
         auto it = exprMap.constFind(name);
         if (it == exprMap.constEnd() || map.contains(name))
             continue;
         const SeisTrExpr fresh(it->ExprString());
-        if (!fresh.Error())
-            map.insert(name, fresh);
+        if (fresh.Error())
+            continue;
+        map.insert(name, fresh);
+        const TrHdrDef* d = f->THdef(f->ThIdx(name));
+        stored = stored || (d && storedField(*d, f->hdrLen));
     }
     // A run that could write nothing would still end the last one's undo.
     if (map.isEmpty()) {
         ShowProgress(QStringLiteral("Nothing to update: no header shown has a valid expression"), -1);
+        return false;
+    }
+    if (!stored) {
+        ShowProgress(QStringLiteral("Nothing to update: no header shown with a valid expression is stored in the "
+                                    "trace header"),
+                     -1);
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::on_btnUpdE_clicked()
+{
+    if (expuRun.busy()) {
+        emit stop_expu();
         return;
     }
-    if (!mayDropUndo())
+    QMap<QString, SeisTrExpr> map;
+    if (!updateMap(map) || !mayDropUndo())
+        return;
+    // The question let events run (a listing that ended may have opened
+    // the file again): what is written, and where, is taken afresh.
+    if (expuRun.busy() || !updateMap(map))
         return;
     ui->btnUpdE->setIcon(QIcon(QStringLiteral(":/images/stop.png")));
     runMap = map;
-    startExprJob(f, map, ChangeThExprWorker::Update);
+    startExprJob(src.sfile, map, ChangeThExprWorker::Update);
     lockForRewrite(true);
     ui->btnUpdE->setEnabled(true);
 }
@@ -277,9 +306,10 @@ void MainWindow::on_btnUpdE_clicked()
 void MainWindow::on_btnUndE_clicked()
 {
     SeisFile* f = src.sfile;
-    if (expuRun.busy() || !f || !f->Active())
+    // The undo goes only into the file its rewrite wrote.
+    if (expuRun.busy() || !f || !f->Active() || !(idOf(f->fd) == undoOf))
         return;
-    startExprJob(f, appliedMap, ChangeThExprWorker::Undo);
+    startExprJob(f, {}, ChangeThExprWorker::Undo);
     lockForRewrite(true);
 }
 
@@ -305,8 +335,11 @@ void MainWindow::x_fin_e(QString mess)
     // last undo as it was. An undo that stopped partway keeps the file and
     // Undo, so that a second try after the cause is gone restores the rest.
     const UndoReport end = std::exchange(expuReport, UndoReport());
-    if (end.begun)
+    if (end.begun) {
         appliedMap = runMap;
+        undoLayout = runLayout;
+        undoOf = runOf;
+    }
     if (end.state == ChangeThExprWorker::UndoNone) {
         ClrUndoE();
     } else if (end.state != ChangeThExprWorker::UndoKept) {
@@ -325,12 +358,24 @@ void MainWindow::ClrUndoE()
     unlink_q(undoFile);
     undoState = ChangeThExprWorker::UndoNone;
     undoLeft = 0;
+    undoLayout = ChangeThExprWorker::Layout();
+    undoOf = FileId();
     ui->btnUndE->setEnabled(false);
 }
 
-bool MainWindow::mayDropUndo()
+MainWindow::FileId MainWindow::idOf(int fd)
 {
-    if (undoState != ChangeThExprWorker::UndoPartial)
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return FileId();
+    return FileId{true, quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+bool MainWindow::mayDropUndo(bool rowAsks)
+{
+    // Records left only of traces past the end of the file as it is now
+    // hold nothing of it.
+    if (undoState != ChangeThExprWorker::UndoPartial || undoLeft <= 0)
         return true;
     const QString traces = undoLeft == 1 ? QStringLiteral("1 trace still holds")
                                          : QStringLiteral("%1 traces still hold").arg(undoLeft);
@@ -340,7 +385,13 @@ bool MainWindow::mayDropUndo()
                         .arg(traces),
                     QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Cancel);
-    return box.exec() == QMessageBox::Discard;
+    asking = true;
+    rowWhileAsking = false;
+    const bool drop = box.exec() == QMessageBox::Discard;
+    asking = false;
+    if (rowWhileAsking && !rowAsks)
+        showOpenFileRow();
+    return drop;
 }
 
 void MainWindow::setEnabledAllBtns(QWidget* w, bool on)

@@ -374,12 +374,15 @@ void BM_RewriteAndUndoAsTheWindow(benchmark::State& state)
                 f.setActive(true);
                 ::sync();
                 const auto t0 = std::chrono::steady_clock::now();
-                const QString up = runAsWindow(new ChangeThExprWorker(&f, m, undo, 0));
+                auto* rewrite = new ChangeThExprWorker(&f, m, undo, 0);
+                // The window keeps what the rewrite wrote for its undo.
+                const ChangeThExprWorker::Layout made = rewrite->layout();
+                const QString up = runAsWindow(rewrite);
                 // The last header as the rewrite left it: one pread of 8 bytes.
                 unsigned char b[8] = {};
                 same = same && ::pread(probe, b, 8, lastAt + 16) == 8 && up.isEmpty() &&
                        i4(b, 5, 1) == int(2 * kNt) && i4(b, 1, 1) == int(2 * kNt) + 1;
-                const QString un = runAsWindow(new ChangeThExprWorker(&f, m, undo, 1));
+                const QString un = runAsWindow(new ChangeThExprWorker(&f, made, undo));
                 ours.push_back(seconds(t0));
                 same = same && un == "Undone";
             }

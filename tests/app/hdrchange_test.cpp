@@ -5,7 +5,10 @@
 #include "hdrtest.h"
 #include "jobutil.h"
 
+#include <QComboBox>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QTextCursor>
 
 #include <fcntl.h>
@@ -13,8 +16,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 using namespace hdrtest;
+
+// A message that differs shows as text.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -86,10 +94,14 @@ protected:
 
     QColor exprColour() const { return form.edExpr->palette().color(QPalette::Active, QPalette::Text); }
 
-    // Presses Update (or Undo) and waits for the end of the job.
+    // Presses Update (or Undo) and waits for the end of the job. A question
+    // it asks fails the test at once (answered Cancel, so that nothing runs).
     void run(QAbstractButton* b)
     {
+        wt::ModalAnswers answers;
+        answers.choose = QMessageBox::Cancel;
         click(b);
+        ASSERT_EQ(answers.boxes, QStringList()) << "the button asked";
         ASSERT_TRUE(waitFor([&] { return !jobsRunning(w->sfile()) && !probe.exprBusy() && form.HeBox->isEnabled(); }));
         QCoreApplication::processEvents();
     }
@@ -892,9 +904,9 @@ TEST_F(UnfinishedUndo, AfterAnotherProgramChangedTheSizeTheFileOpenedAgainIsRest
             EXPECT_TRUE(fileBytes(file) == original.left(3600 + 200 * kTraceSize));
             EXPECT_TRUE(form.btnUndE->isEnabled());
             EXPECT_TRUE(QFile::exists(probe.undoFile()));
-            // Still unfinished: another file asks.
-            EXPECT_EQ(openThroughMenu(sgyFile("next.sgy", 3, 4, values)).value(0).section('|', 0, 0),
-                      "Unfinished Undo");
+            // What is left is of traces the file no longer has: another file
+            // asks nothing.
+            EXPECT_EQ(openThroughMenu(sgyFile("next.sgy", 3, 4, values)), QStringList());
         } else {
             EXPECT_EQ(status(), "Undone");
             EXPECT_TRUE(fileBytes(file) == original + QByteArray(100, 'z'));
@@ -992,6 +1004,325 @@ TEST_F(UnfinishedUndo, TheStatusBarSaysWhatTheUndoDid)
     ASSERT_TRUE(QDir(probe.undoFile()).removeRecursively());
     EXPECT_EQ(withAnswers({}, [&] { w->close(); }).value(0).section('|', 0, 0), "Unfinished Undo");
     EXPECT_FALSE(w->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// Between a rewrite and its Undo: what the user does meanwhile in the header
+// editor, the directory list and the questions never makes the undo write
+// other bytes, lose what it restores, or run on a file object gone.
+class UndoBetween : public UnfinishedUndo {
+protected:
+    void TearDown() override
+    {
+        UnfinishedUndo::TearDown();
+        // The fields of the user's own are in the settings the window left,
+        // which the next case's window would read.
+        dropUserDefs();
+        QDir(config).removeRecursively();
+    }
+
+    // The header editor as a user works it: edit, then Apply Changes.
+    void inEditor(const std::function<void(EditHdrDialog&)>& edit)
+    {
+        trigger("actionHeader_Editor");
+        EditHdrDialog& ed = *form.hdrDlg;
+        ASSERT_TRUE(ed.isVisible());
+        edit(ed);
+        click(ed.findChild<QPushButton*>("btnApply"));
+        click(ed.findChild<QPushButton*>("btnClose"));
+        settle();
+    }
+    static void pick(EditHdrDialog& ed, const QString& name)
+    {
+        for (int r = 0; r < ed.hdrGrid->RowCount(); ++r)
+            if (ed.hdrGrid->Cell(r, 0) == name) {
+                dlgtest::clickRow(ed.hdrGrid, r);
+                return;
+            }
+        ADD_FAILURE() << name.toStdString() << " is not in the editor";
+    }
+    // A field of the user's own: stored at pos as a 32-bit integer, or
+    // computed from expr.
+    void define(const QString& name, int pos, const QString& expr = QString())
+    {
+        inEditor([&](EditHdrDialog& ed) {
+            click(ed.findChild<QPushButton*>("btnAddItem"));
+            typeLine(ed.findChild<QLineEdit*>("edName"), name);
+            if (expr.isEmpty()) {
+                typeLine(ed.findChild<QLineEdit*>("edPos"), QString::number(pos));
+                auto* cb = ed.findChild<QComboBox*>("cbForm");
+                cb->setCurrentIndex(cb->findText("Integer 32-bit"));
+            } else {
+                dlgtest::typeText(ed.findChild<QPlainTextEdit*>("txtExpr"), expr);
+            }
+            click(ed.findChild<QPushButton*>("btnUpdate"));
+        });
+        ASSERT_GE(w->sfile()->ThIdx(name), 0) << name.toStdString();
+    }
+    // The value column of a ticked field in the Change grid.
+    int valueCol(const QString& name) const { return int(labels(*form.hdrElstDtGrid).indexOf(name)); }
+};
+
+// The undo writes back the bytes and the format its rewrite wrote: a field
+// moved, deleted or made computed in the header editor since changes
+// nothing of what Undo restores.
+TEST_F(UndoBetween, TheUndoWritesWhereItsRewriteWrote)
+{
+    const std::pair<const char*, std::function<void(EditHdrDialog&)>> cases[] = {
+        {"moved onto SP",
+         [](EditHdrDialog& ed) {
+             pick(ed, "MYF");
+             typeLine(ed.findChild<QLineEdit*>("edPos"), "17");
+             click(ed.findChild<QPushButton*>("btnUpdate"));
+         }},
+        {"deleted",
+         [](EditHdrDialog& ed) {
+             pick(ed, "MYF");
+             click(ed.findChild<QPushButton*>("btnDelItem"));
+         }},
+        {"made computed",
+         [](EditHdrDialog& ed) {
+             pick(ed, "MYF");
+             dlgtest::typeText(ed.findChild<QPlainTextEdit*>("txtExpr"), "N");
+             click(ed.findChild<QPushButton*>("btnUpdate"));
+         }},
+    };
+    for (const auto& [name, edit] : cases) {
+        SCOPED_TRACE(name);
+        TearDown();
+        SetUp();
+        openValues(20);
+        define("MYF", 181);
+        if (HasFatalFailure()) return;
+        check("MYF");
+        typeExpr(valueCol("MYF"), "N+1000");
+        run(form.btnUpdE);
+        ASSERT_EQ(status(), "");
+        ASSERT_EQ(segyWord(file, 3, 181), 1004);
+        inEditor(edit);
+        run(form.btnUndE);
+        EXPECT_EQ(status(), "Undone");
+        EXPECT_TRUE(fileBytes(file) == original);
+        EXPECT_FALSE(form.btnUndE->isEnabled());
+    }
+}
+
+// A rewrite that leaves the file as it found it (it has no stored field to
+// write, its first write is refused, or it fails and undoes all it wrote)
+// keeps the last rewrite's undo file, and Undo then restores that rewrite.
+TEST_F(UndoBetween, ARewriteThatLeavesTheFileAsItWasKeepsTheLastUndo)
+{
+    struct Case {
+        const char* name;
+        const char* field;
+        const char* expr;
+        long long limit;  // a file-size limit, 0 none
+        QString said;
+    };
+    const Case cases[] = {
+        {"only a computed field", "TWICE", "N", 0,
+         "Nothing to update: no header shown with a valid expression is stored in the trace header"},
+        {"its first write refused", "SP", "N", 3600 + 16,
+         "Update error at trace 1: " + QString::fromLocal8Bit(std::strerror(EFBIG))},
+        // 290 * 7400000 fits 32 bits, 291 * 7400000 does not: a batch is
+        // written before it fails.
+        {"failing at trace 291 and undone", "SP", "N*7400000", 0, "Value out of range at trace 291: SP takes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        openValues(300);
+        define("TWICE", 0, "H(21,4)*2");
+        if (HasFatalFailure()) return;
+        check("CDP");
+        typeExpr(1, "N*3");
+        run(form.btnUpdE);
+        ASSERT_EQ(status(), "");
+        const QByteArray rewritten = fileBytes(file);
+        const QByteArray records = fileBytes(probe.undoFile());
+        ASSERT_EQ(records.size(), 300 * 8);
+
+        typeExpr(1, "");
+        check(c.field);
+        typeExpr(valueCol(c.field), c.expr);
+        {
+            std::unique_ptr<FileSizeLimit> lim(c.limit ? new FileSizeLimit(c.limit) : nullptr);
+            run(form.btnUpdE);
+        }
+        EXPECT_TRUE(status().startsWith(c.said)) << qPrintable(status());
+        EXPECT_TRUE(fileBytes(file) == rewritten);
+        EXPECT_TRUE(fileBytes(probe.undoFile()) == records);
+        EXPECT_FALSE(QFile::exists(ChangeThExprWorker::keptPath(probe.undoFile())));
+        EXPECT_EQ(probe.appliedMap().keys(), QStringList({"CDP"}));
+        ASSERT_TRUE(form.btnUndE->isEnabled());
+        run(form.btnUndE);
+        EXPECT_EQ(status(), "Undone");
+        EXPECT_TRUE(fileBytes(file) == original);
+    }
+}
+
+// A listing that ends while the question is open (Refresh pressed just
+// before) opens nothing under it: after Discard the action takes the
+// window as it is then, the rewrite writes the open file, and another
+// file's row opens that file.
+TEST_F(UndoBetween, AListingEndingUnderTheQuestionMovesNothing)
+{
+    for (const bool rewrite : {true, false}) {
+        SCOPED_TRACE(rewrite ? "a new rewrite" : "a row of another file");
+        TearDown();
+        SetUp();
+        leaveUnfinishedUndo();
+        if (HasFatalFailure()) return;
+        QStringList boxes;
+        // Answered Discard only once the listing has ended and what it sent
+        // has arrived, inside the question's own event loop.
+        QElapsedTimer since;
+        since.start();
+        int idleTicks = 0;
+        QList<QMessageBox*> seen;
+        ModalAnswerer answerer([&](QWidget* d, bool) {
+            auto* mb = qobject_cast<QMessageBox*>(d);
+            if (!mb) return false;
+            if (!seen.contains(mb)) {
+                seen << mb;
+                boxes << mb->windowTitle();
+            }
+            idleTicks = jobsRunning() ? 0 : idleTicks + 1;
+            if (idleTicks < 4 && since.elapsed() < 10000) return false;
+            mb->button(QMessageBox::Discard)->click();
+            return true;
+        });
+        QTest::mouseClick(form.refreshBtn, Qt::LeftButton);
+        ASSERT_TRUE(jobsRunning());
+        if (rewrite) {
+            click(form.btnUpdE);
+        } else {
+            int row = -1;
+            for (int r = 0; r < form.dirGrid->RowCount(); ++r)
+                if (form.dirGrid->Cell(r, 0) == "other.sgy") row = r;
+            ASSERT_GE(row, 0);
+            dlgtest::clickRow(form.dirGrid, row);
+        }
+        ASSERT_TRUE(waitIdle());
+        ASSERT_TRUE(waitFor([&] { return !probe.exprBusy(); }));
+        settle();
+        EXPECT_EQ(boxes, QStringList({"Unfinished Undo"}));
+        EXPECT_LT(since.elapsed(), 10000) << "the listing never ended";
+        if (rewrite) {
+            EXPECT_EQ(status(), "");
+            EXPECT_EQ(probe.seisFileName(), file);
+            for (int i : {0, 149, 150, 299})
+                EXPECT_EQ(segyWord(file, i, 21), 7 * (i + 1)) << i;
+            EXPECT_EQ(form.dirGrid->curRow(), fileRow());
+        } else {
+            EXPECT_EQ(probe.seisFileName(), other);
+            ASSERT_NE(w->sfile(), nullptr);
+            EXPECT_EQ(w->sfile()->Nt(), 5);
+            EXPECT_EQ(form.dirGrid->Cell(form.dirGrid->curRow(), 0), "other.sgy");
+            EXPECT_TRUE(fileBytes(file) == halfway);
+        }
+    }
+}
+
+// The undo belongs to the file (its device and inode), not to the object
+// that had it open: one failed open of the file, emptied by another program
+// for a moment, leaves it to be finished once the file is whole again.
+TEST_F(UndoBetween, AFailedOpenOfTheSameFileLeavesItsUndo)
+{
+    leaveUnfinishedUndo();
+    if (HasFatalFailure()) return;
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(0));
+    }
+    form.dirGrid->setCurCell(-1, 0);
+    const QStringList boxes = openRow("vals.sgy");
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Error|")) << qPrintable(boxes[0]);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(halfway), halfway.size());
+    }
+    EXPECT_EQ(openThroughMenu(file), QStringList());
+    undoStillFinishes();
+}
+
+// An undo file that is there but cannot be opened now is kept, with Undo,
+// and the status bar says why; one that is gone ends the undo, and then
+// nothing asks about it.
+TEST_F(UndoBetween, WhatTheUndoFileAllows)
+{
+    leaveUnfinishedUndo();
+    if (HasFatalFailure()) return;
+    const QString u = probe.undoFile();
+    ASSERT_TRUE(QFile::rename(u, u + ".real"));
+    ASSERT_TRUE(QFile::link(u + ".real", u));
+    run(form.btnUndE);
+    EXPECT_EQ(status(), "Undo stopped at trace 1: Cannot read undo file: " + QString::fromLocal8Bit(std::strerror(ELOOP)));
+    EXPECT_TRUE(QFileInfo(u).isSymLink());
+    EXPECT_TRUE(form.btnUndE->isEnabled());
+    EXPECT_TRUE(fileBytes(file) == halfway);
+    EXPECT_EQ(openThroughMenu(other, QMessageBox::Cancel).value(0).section('|', 0, 0), "Unfinished Undo");
+    ASSERT_TRUE(QFile::remove(u));
+    ASSERT_TRUE(QFile::rename(u + ".real", u));
+    undoStillFinishes();
+
+    TearDown();
+    SetUp();
+    leaveUnfinishedUndo();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(QFile::remove(probe.undoFile()));
+    run(form.btnUndE);
+    EXPECT_EQ(status(), "Undo error");
+    EXPECT_FALSE(form.btnUndE->isEnabled());
+    EXPECT_EQ(openThroughMenu(other), QStringList());
+    EXPECT_EQ(probe.seisFileName(), other);
+}
+
+// One double click on a folder's row asks once; after Cancel the window
+// stays in its folder with the file and its undo.
+TEST_F(UndoBetween, ADoubleClickOnAFolderAsksOnce)
+{
+    leaveUnfinishedUndo();
+    if (HasFatalFailure()) return;
+    const QString folder = probe.DataDir();
+    int row = -1;
+    for (int r = 0; r < form.dirGrid->RowCount(); ++r)
+        if (form.dirGrid->Cell(r, 0) == "sub") row = r;
+    ASSERT_GE(row, 0);
+    const QPoint at = form.dirGrid->visualRect(form.dirGrid->QTableView::model()->index(row, 0)).center();
+    const QStringList boxes = withAnswers(
+        {}, [&] { QTest::mouseDClick(form.dirGrid->viewport(), Qt::LeftButton, Qt::NoModifier, at); },
+        QMessageBox::Cancel);
+    EXPECT_EQ(boxes, QStringList({question}));
+    EXPECT_EQ(probe.DataDir(), folder);
+    EXPECT_EQ(w->sfile(), opened);
+    EXPECT_EQ(form.dirGrid->curRow(), fileRow());
+    undoStillFinishes();
+}
+
+// Closing while a rewrite runs takes the rewrite's end before it asks: one
+// whose own undo could not finish (another program cut the file under it)
+// is asked about, and Cancel keeps the window.
+TEST_F(UndoBetween, ClosingDuringARewriteAsksAboutTheUndoItLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(startLongRewrite());
+    // Its first batch is written: trace 1's CDP was 0.
+    ASSERT_TRUE(waitFor([&] { return segyWord(file, 0, 21) == 1; }, 20000));
+    ASSERT_EQ(::truncate(QFile::encodeName(file).constData(), original.size() / 2), 0);
+    const QStringList boxes = withAnswers({}, [&] { w->close(); }, QMessageBox::Cancel);
+    EXPECT_EQ(boxes.value(0).section('|', 0, 0), "Unfinished Undo");
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(form.btnUndE->isEnabled());
+    EXPECT_EQ(withAnswers({}, [&] { w->close(); }).value(0).section('|', 0, 0), "Unfinished Undo");
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(QFile::exists(probe.undoFile()));
 }
 
 } // namespace
