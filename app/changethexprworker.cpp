@@ -24,7 +24,11 @@ ChangeThExprWorker::ChangeThExprWorker(SeisFile* file, QMap<QString, SeisTrExpr>
                                        int mode, QObject* parent)
     : Worker(file, parent), undoPath(undoPath), mode(mode), hdrLen(file ? file->hdrLen : 0)
 {
-    lay.swap = file ? file->swap : 0;
+    if (file) {
+        lay.swap = file->swap;
+        lay.firstTrace = file->layout.firstTrace;
+        lay.traceStep = file->layout.traceStep;
+    }
     const TrHdrDefList defs = copyDefs(file ? file->hdrDefs : nullptr);
     // Fresh expression objects: nothing is shared with the caller's map.
     for (auto it = exprs.constBegin(); it != exprs.constEnd(); ++it)
@@ -48,6 +52,8 @@ ChangeThExprWorker::ChangeThExprWorker(SeisFile* file, const Layout& made, QStri
 void ChangeThExprWorker::takeSpans()
 {
     spans.clear();
+    SeisFile* f = file();
+    fits = f && f->layout.firstTrace == lay.firstTrace && f->layout.traceStep == lay.traceStep;
     for (const KeyField& f : std::as_const(lay.fields)) {
         if (!f.fmt)
             continue;
@@ -354,8 +360,8 @@ QString ChangeThExprWorker::undo()
         return withReason(QStringLiteral("Undo stopped at trace 1: Cannot read undo file"), errno);
     if (!fits) {
         ::close(ufd);
-        return QStringLiteral("Undo stopped at trace 1: the file's trace headers no longer hold the rewritten "
-                              "fields");
+        return QStringLiteral("Undo stopped at trace 1: the file's traces are no longer where the rewrite wrote "
+                              "them");
     }
     struct stat st;
     const long long size = ::fstat(ufd, &st) == 0 ? (long long)st.st_size : 0;

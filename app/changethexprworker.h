@@ -38,6 +38,10 @@ public:
     struct Layout {
         QVector<KeyField> fields;
         int swap = 0;
+        // Where the file's traces lay: a file laid out otherwise since (its
+        // binary header edited, say) has other bytes at those places.
+        long long firstTrace = 0;
+        long long traceStep = 0;
     };
     // A job of either mode on the fields the file's definitions give the
     // names of exprs now.
@@ -79,7 +83,8 @@ private:
     bool putBack(long long r, const double* rec, QString& err);
 
     // The spans of the fields, and whether every field fits the header of
-    // the file open now (an undo's layout comes from its rewrite).
+    // the file open now, its traces where they were (an undo's layout comes
+    // from its rewrite).
     void takeSpans();
 
     QMap<QString, SeisTrExpr> exprs;

@@ -14,11 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -82,14 +84,26 @@ protected:
     {
         reports.clear();
         return run(f, m, mode, [&reports, before, this](ChangeThExprWorker* w) {
-            QObject::connect(w, &ChangeThExprWorker::eundo, &gui,
-                             [&reports](bool begun, int state, qlonglong left) {
-                                 reports.emplace_back(begun, state, left);
-                             });
+            listen(w, reports);
             if (before)
                 before(w);
         });
     }
+    // The undo of a rewrite that wrote made (its layout()), reported as
+    // runAndReport does.
+    QString undoAndReport(SeisFile* f, const ChangeThExprWorker::Layout& made, Reports& reports)
+    {
+        reports.clear();
+        return jobs::runToEnd<ChangeThExprWorker>(new ChangeThExprWorker(f, made, undo),
+                                                  [&reports, this](ChangeThExprWorker* w) { listen(w, reports); });
+    }
+    void listen(ChangeThExprWorker* w, Reports& reports)
+    {
+        QObject::connect(w, &ChangeThExprWorker::eundo, &gui, [&reports](bool begun, int state, qlonglong left) {
+            reports.emplace_back(begun, state, left);
+        });
+    }
+    QString kept() const { return ChangeThExprWorker::keptPath(undo); }
     QString undo = dir.filePath("undo.tmp");
     QObject gui;
 };
@@ -802,51 +816,86 @@ void otherProgramCuts(const std::string& path, long long size)
 
 QString reason(int err) { return QString::fromLocal8Bit(std::strerror(err)); }
 
-// A rewrite of SP after one of CDP that ends before it writes a header: the
-// file grew before its first batch, the records of its first batch do not
-// fit under a file-size limit, or it has nothing to apply. The undo file
-// still holds the CDP rewrite's records, byte for byte, and undoes it.
-TEST_F(Rewrite, ARewriteThatWritesNoHeaderKeepsTheLastUndo)
+// A rewrite of SP after one of CDP that leaves the file as it found it:
+// it ends before it writes a header (the file grew before its first batch,
+// the records of its first batch do not fit under a file-size limit, it has
+// nothing stored to apply, or it is stopped while it reads), or it takes
+// back every header it wrote (its first header write is refused, a value SP
+// cannot hold ends it after its first batch, or it is stopped). The undo
+// file still holds the CDP rewrite's records, byte for byte, and undoes it.
+TEST_F(Rewrite, ARewriteThatLeavesTheFileAsItWasKeepsTheLastUndo)
 {
-    const int nt = 6;
+    const int nt = 300;
     const QByteArray orig = spCdpFile(nt);
     const auto cdp = exprs({{"CDP", "N*2"}});
     const auto sp = exprs({{"SP", "N+50"}});
-    const QString refused = "Cannot write undo file: " + undo + ": " + reason(EFBIG);
-    for (const char* how : {"grown", "records refused", "nothing to apply"}) {
-        SCOPED_TRACE(how);
-        const std::string h(how);
+    TrHdrDefList defs(1);
+    ASSERT_TRUE(defs.append(TrHdrDef("MYC", "computed", "N")));
+    struct Case {
+        const char* how;
+        QMap<QString, SeisTrExpr> m;
+        bool grow;
+        long long limit;  // a file-size limit, or none
+        long long stopAtRead, stopAtWrite;
+        QString rc;
+        bool writes;
+    };
+    const Case cases[] = {
+        {"grown", sp, true, 0, -1, -1, jobutil::changedFileText(), false},
+        {"records refused", sp, false, 8, -1, -1, "Cannot write undo file: " + undo + ": " + reason(EFBIG), false},
+        {"nothing to apply", {}, false, 0, -1, -1, "", false},
+        {"no name stored", exprs({{"MYC", "1"}, {"NOPE", "2"}}), false, 0, -1, -1, "", false},
+        {"stopped while reading", sp, false, 0, 0, -1, "Undone", false},
+        // SP of trace 1 is at file bytes 3617-3620; the records fit below.
+        {"first write refused", sp, false, 3616, -1, -1, "Update error at trace 1: " + reason(EFBIG), true},
+        {"value out of range", exprs({{"SP", "N*7400000"}}), false, 0, -1, -1,
+         "Value out of range at trace 291: SP takes " + fmtValues(4), true},
+        {"stopped while writing", sp, false, 0, -1, 150, "Undone", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
         const std::string p = write(orig);
         const QString path = QString::fromStdString(p);
-        auto f = open(p);
+        auto f = open<Hooked>(p);
+        f->hdrDefs = &defs;
         ASSERT_EQ(f->Nt(), nt);
         Reports rep;
-        ASSERT_EQ(runAndReport(f.get(), cdp, 0, rep), "");
+        ChangeThExprWorker::Layout made;
+        ASSERT_EQ(runAndReport(f.get(), cdp, 0, rep, [&](ChangeThExprWorker* w) { made = w->layout(); }), "");
         EXPECT_EQ(rep, (Reports{{true, ChangeThExprWorker::UndoWhole, nt}}));
         const QByteArray rewritten = readAll(path), cdpUndo = readAll(undo);
         ASSERT_EQ(cdpUndo.size(), 8 * nt);
 
-        QString rc;
-        if (h == "grown") {
+        if (c.grow)
             otherProgramAppends(p, 10);
-            rc = runAndReport(f.get(), sp, 0, rep);
-            EXPECT_EQ(rc, jobutil::changedFileText());
+        const long long wrote = f->writes;
+        std::optional<FileSizeLimit> lim;
+        if (c.limit)
+            lim.emplace(c.limit);
+        const QString rc = runAndReport(f.get(), c.m, 0, rep, [&](ChangeThExprWorker* w) {
+            f->beforeRead = [&c, w](long long i) {
+                if (i == c.stopAtRead)
+                    w->stop();
+            };
+            f->beforeWrite = [&c, w](long long i) {
+                if (i == c.stopAtWrite)
+                    w->stop();
+            };
+        });
+        lim.reset();
+        f->beforeRead = {};
+        f->beforeWrite = {};
+        if (c.grow)
             otherProgramCuts(p, orig.size());
-        } else if (h == "records refused") {
-            FileSizeLimit lim(8);
-            rc = runAndReport(f.get(), sp, 0, rep);
-            lim.lift();
-            EXPECT_EQ(rc, refused);
-        } else {
-            rc = runAndReport(f.get(), {}, 0, rep);
-            EXPECT_EQ(rc, "");
-        }
+        EXPECT_EQ(rc, c.rc);
+        EXPECT_EQ(f->writes > wrote, c.writes);
         EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoKept, 0}}));
         EXPECT_TRUE(readAll(undo) == cdpUndo);
         EXPECT_FALSE(QFileInfo::exists(undo + ".new"));
+        EXPECT_FALSE(QFileInfo::exists(kept()));
         EXPECT_TRUE(readAll(path) == rewritten);
 
-        EXPECT_EQ(runAndReport(f.get(), cdp, 1, rep), "Undone");
+        EXPECT_EQ(undoAndReport(f.get(), made, rep), "Undone");
         EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoNone, 0}}));
         EXPECT_TRUE(readAll(path) == orig);
         EXPECT_FALSE(QFileInfo::exists(undo));
@@ -869,7 +918,9 @@ TEST_F(Rewrite, AnUndoFileThatCannotBeReadIsNeverUndone)
     Reports rep;
     EXPECT_EQ(runAndReport(f.get(), exprs({{"CDP", "N"}}), 1, rep),
               "Undo stopped at trace 1: Cannot read undo file: " + reason(EISDIR));
-    EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoPartial, st.st_size / 8}}));
+    // Every trace the file has is still to restore; records past its end
+    // count for none.
+    EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoPartial, std::min<qlonglong>(st.st_size / 8, 3)}}));
     EXPECT_TRUE(QFileInfo(undo).isDir());
     EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
 }
@@ -1091,6 +1142,276 @@ TEST_F(Rewrite, ASlowUndoSeesAChangeWithinItsBatch)
     const QByteArray now = readAll(QString::fromStdString(p));
     for (int i = 0; i < nt; ++i)
         EXPECT_EQ(hdr4(now, i, 21), i < 3 ? 100 + i : i + 1 + 5000) << i;
+}
+
+// The old values of a user's field (MYF, bytes 181-184) are in the undo
+// file when its definition moves over SP, goes, or becomes computed: the
+// undo built from the rewrite's layout puts them back where the rewrite
+// wrote them, and only there.
+TEST_F(Rewrite, AnUndoWritesBackWhereItsRewriteWroteWhateverTheDefinitionsSayNow)
+{
+    const int nt = 5;
+    QByteArray orig = spCdpFile(nt);
+    for (int i = 0; i < nt; ++i)
+        fx::put4(orig.data() + 3600 + i * 260, 181, 500 + i, 1);
+    QByteArray rewritten = orig;
+    for (int i = 0; i < nt; ++i)
+        fx::put4(rewritten.data() + 3600 + i * 260, 181, i + 1 + 1000, 1);
+    const auto defsWith = [](const std::vector<TrHdrDef>& extra) {
+        TrHdrDefList d(1);
+        for (const TrHdrDef& e : extra)
+            EXPECT_TRUE(d.append(e));
+        return d;
+    };
+    const std::pair<const char*, TrHdrDefList> cases[] = {
+        {"moved over SP", defsWith({TrHdrDef("MYF", "mine", 4, 17, true)})},
+        {"deleted", defsWith({})},
+        {"computed", defsWith({TrHdrDef("MYF", "mine", "N")})},
+    };
+    for (const auto& [how, now] : cases) {
+        SCOPED_TRACE(how);
+        TrHdrDefList made = defsWith({TrHdrDef("MYF", "mine", 4, 181, true)});
+        TrHdrDefList after = now;
+        const std::string p = write(orig);
+        const QString path = QString::fromStdString(p);
+        auto f = open(p);
+        f->hdrDefs = &made;
+        ChangeThExprWorker::Layout lay;
+        ASSERT_EQ(run(f.get(), exprs({{"MYF", "N+1000"}}), 0, [&](ChangeThExprWorker* w) { lay = w->layout(); }),
+                  "");
+        ASSERT_EQ(lay.fields.size(), 1);
+        EXPECT_EQ(lay.fields[0].fmt, 4);
+        EXPECT_EQ(lay.fields[0].pos, 181);
+        EXPECT_EQ(lay.swap, f->swap);
+        ASSERT_TRUE(readAll(path) == rewritten);
+
+        f->hdrDefs = &after;
+        Reports rep;
+        EXPECT_EQ(undoAndReport(f.get(), lay, rep), "Undone");
+        EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoNone, 0}}));
+        EXPECT_TRUE(readAll(path) == orig);
+        EXPECT_FALSE(QFileInfo::exists(undo));
+    }
+}
+
+// A layout with a field the header of the file open now cannot hold (past
+// its end, or of no format), or of traces laid out otherwise than the file's
+// are now (its binary header edited since, say), is not undone in part:
+// nothing is written, and the undo file stays for an undo that can be done.
+TEST_F(Rewrite, AnUndoOfFieldsTheFileNoLongerHoldsThereWritesNothing)
+{
+    const QByteArray orig = spCdpFile(3);
+    const std::string p = write(orig);
+    const QString path = QString::fromStdString(p);
+    auto f = open(p);
+    ChangeThExprWorker::Layout made;
+    ASSERT_EQ(run(f.get(), exprs({{"CDP", "N*2"}, {"SP", "N*3"}}), 0,
+                  [&](ChangeThExprWorker* w) { made = w->layout(); }),
+              "");
+    ASSERT_EQ(made.fields.size(), 2);
+    EXPECT_EQ(made.firstTrace, 3600);
+    EXPECT_EQ(made.traceStep, 240 + 20);
+    const QByteArray rewritten = readAll(path), records = readAll(undo);
+    ASSERT_EQ(records.size(), 48);
+    using Layout = ChangeThExprWorker::Layout;
+    const std::pair<const char*, std::function<void(Layout&)>> cases[] = {
+        // CDP's field still fits.
+        {"a field past the header's end", [](Layout& l) { l.fields[1] = {4, 239}; }},
+        {"a field of no format", [](Layout& l) { l.fields[1] = {3, 17}; }},
+        {"traces starting elsewhere", [](Layout& l) { l.firstTrace += 240; }},
+        {"traces of another length", [](Layout& l) { l.traceStep -= 4; }},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        Layout lay = made;
+        change(lay);
+        Reports rep;
+        EXPECT_EQ(undoAndReport(f.get(), lay, rep),
+                  "Undo stopped at trace 1: the file's traces are no longer where the rewrite wrote them");
+        EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoKept, 0}}));
+        EXPECT_TRUE(readAll(path) == rewritten);
+        EXPECT_TRUE(readAll(undo) == records);
+    }
+    Reports rep;
+    EXPECT_EQ(undoAndReport(f.get(), made, rep), "Undone");
+    EXPECT_TRUE(readAll(path) == orig);
+}
+
+// A rewrite that changes the file replaces the last undo by its own; so
+// does one that finds a stale kept undo, left by a run that never ended, and
+// no undo file: failed and undone, or stopped before it writes, it leaves
+// no undo at all.
+TEST_F(Rewrite, ARewriteThatChangesTheFileReplacesTheLastUndoAndAStaleOneNeverComesBack)
+{
+    const int nt = 300;
+    const QByteArray orig = spCdpFile(nt);
+    const QString keptName = QFileInfo(kept()).fileName();
+    {
+        SCOPED_TRACE("completed");
+        const std::string p = write(orig);
+        auto f = open(p);
+        Reports rep;
+        ASSERT_EQ(runAndReport(f.get(), exprs({{"CDP", "N*2"}}), 0, rep), "");
+        const QByteArray rewritten = readAll(QString::fromStdString(p));
+        ChangeThExprWorker::Layout made;
+        EXPECT_EQ(runAndReport(f.get(), exprs({{"SP", "N+50"}}), 0, rep,
+                               [&](ChangeThExprWorker* w) { made = w->layout(); }),
+                  "");
+        EXPECT_EQ(rep, (Reports{{true, ChangeThExprWorker::UndoWhole, nt}}));
+        EXPECT_FALSE(QFileInfo::exists(kept()));
+        // SP's records, which take back only SP.
+        EXPECT_EQ(QFileInfo(undo).size(), 8 * nt);
+        EXPECT_EQ(undoAndReport(f.get(), made, rep), "Undone");
+        EXPECT_TRUE(readAll(QString::fromStdString(p)) == rewritten);
+    }
+    struct Case {
+        const char* how;
+        QMap<QString, SeisTrExpr> m;
+        long long stopAtRead;
+        QString rc;
+        UndoReport report;
+    };
+    const Case cases[] = {
+        {"value out of range", exprs({{"SP", "N*7400000"}}), -1,
+         "Value out of range at trace 291: SP takes " + fmtValues(4), {true, ChangeThExprWorker::UndoNone, 0}},
+        {"stopped while reading", exprs({{"SP", "N+50"}}), 0, "Undone", {false, ChangeThExprWorker::UndoKept, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string p = write(orig);
+        auto f = open<Hooked>(p);
+        ASSERT_FALSE(QFileInfo::exists(undo));
+        ASSERT_FALSE(write("stale", keptName).empty());
+        Reports rep;
+        EXPECT_EQ(runAndReport(f.get(), c.m, 0, rep,
+                               [&](ChangeThExprWorker* w) {
+                                   f->beforeRead = [&c, w](long long i) {
+                                       if (i == c.stopAtRead)
+                                           w->stop();
+                                   };
+                               }),
+                  c.rc);
+        f->beforeRead = {};
+        EXPECT_EQ(rep, Reports{c.report});
+        EXPECT_FALSE(QFileInfo::exists(undo));
+        EXPECT_FALSE(QFileInfo::exists(kept()));
+        EXPECT_TRUE(readAll(QString::fromStdString(p)) == orig);
+    }
+}
+
+// The old value of a field that does not give its own bytes back through a
+// double (a signalling NaN in an IEEE single, an IBM single beyond the IEEE
+// range) is restored as another encoding of it: a rewrite that fails and is
+// undone leaves the file changed, and the last undo, of the file before, is
+// dropped.
+TEST_F(Rewrite, AFailedRewriteThatCannotGiveBackEveryByteDropsTheLastUndo)
+{
+    const int nt = 300;
+    for (const auto& [fmt, word] : {std::pair{14, 0x7F800001u}, {24, 0x7FFFFFFFu}}) {
+        SCOPED_TRACE(testing::Message() << "format " << fmt);
+        QByteArray orig = spCdpFile(nt);
+        fx::put4(orig.data() + 3600, 181, word, 1);
+        TrHdrDefList defs(1);
+        ASSERT_TRUE(defs.append(TrHdrDef("MYF", "mine", fmt, 181, true)));
+        const std::string p = write(orig);
+        const QString path = QString::fromStdString(p);
+        auto f = open(p);
+        f->hdrDefs = &defs;
+        ASSERT_EQ(run(f.get(), exprs({{"CDP", "N*2"}}), 0), "");
+        const QByteArray rewritten = readAll(path);
+        Reports rep;
+        EXPECT_EQ(runAndReport(f.get(), exprs({{"MYF", "0"}, {"SP", "N*7400000"}}), 0, rep),
+                  "Value out of range at trace 291: SP takes " + fmtValues(4));
+        EXPECT_EQ(rep, (Reports{{true, ChangeThExprWorker::UndoNone, 0}}));
+        EXPECT_FALSE(QFileInfo::exists(undo));
+        EXPECT_FALSE(QFileInfo::exists(kept()));
+        // Only the odd value differs, in its field.
+        const QByteArray now = readAll(path);
+        EXPECT_NE(uint32_t(hdr4(now, 0, 181)), word);
+        QByteArray want = rewritten;
+        fx::put4(want.data() + 3600, 181, hdr4(now, 0, 181), 1);
+        EXPECT_TRUE(now == want);
+    }
+}
+
+// An undo file there that cannot be opened (a link at its path, which is
+// never followed) is kept for another try, and nothing is written; a
+// missing one is nothing to undo.
+TEST_F(Rewrite, AnUndoFileThatCannotBeOpenedIsKeptAndAMissingOneIsNothingToUndo)
+{
+    const QByteArray orig = spCdpFile(3);
+    const auto m = exprs({{"CDP", "N*2"}});
+    const QByteArray un = QFile::encodeName(undo);
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link" : "missing");
+        const std::string p = write(orig);
+        const QString path = QString::fromStdString(p);
+        auto f = open(p);
+        ASSERT_EQ(run(f.get(), m, 0), "");
+        const QByteArray rewritten = readAll(path);
+        // The records of the rewrite, where the link leads.
+        const QString records = path + ".rec";
+        ASSERT_EQ(::rename(un.constData(), QFile::encodeName(records).constData()), 0);
+        if (link) {
+            ASSERT_EQ(::symlink(QFile::encodeName(records).constData(), un.constData()), 0);
+        }
+        Reports rep;
+        const QString rc = runAndReport(f.get(), m, 1, rep);
+        struct stat st;
+        if (link) {
+            EXPECT_EQ(rc, "Undo stopped at trace 1: Cannot read undo file: " + reason(ELOOP));
+            EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoKept, 0}}));
+            ASSERT_EQ(::lstat(un.constData(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            ASSERT_EQ(::unlink(un.constData()), 0);
+        } else {
+            EXPECT_EQ(rc, "Undo error");
+            EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoNone, 0}}));
+            EXPECT_NE(::lstat(un.constData(), &st), 0);
+        }
+        EXPECT_TRUE(readAll(path) == rewritten);
+        EXPECT_EQ(readAll(records).size(), 24);
+    }
+}
+
+// Another program cuts a rewritten file of 300 traces to 200, and it is
+// opened again: the undo restores what the file still has, and the records
+// past its end count for none of the traces it has still to restore, also
+// when a failed write stops it at trace 101.
+TEST_F(Rewrite, AnUndoOfACutFileCountsOnlyTheTracesTheFileHas)
+{
+    const int nt = 300, has = 200, ts = 260;
+    const auto m = exprs({{"CDP", "N+5000"}});
+    struct Case {
+        long long failAt;
+        QString rc;
+        int restored;
+        qlonglong left;
+    };
+    const Case cases[] = {
+        {-1, "Undo stopped at trace 201: the file has 200 traces now", has, 0},
+        {100, "Undo stopped at trace 101", 100, has - 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rc.toStdString());
+        const std::string p = write(spCdpFile(nt));
+        {
+            auto f = open(p);
+            ASSERT_EQ(run(f.get(), m, 0), "");
+        }
+        otherProgramCuts(p, 3600 + has * ts);
+        auto f = open<FailingWrites>(p);
+        ASSERT_EQ(f->Nt(), has);
+        f->failAt = c.failAt;
+        Reports rep;
+        EXPECT_EQ(runAndReport(f.get(), m, 1, rep), c.rc);
+        EXPECT_EQ(rep, (Reports{{false, ChangeThExprWorker::UndoPartial, c.left}}));
+        const QByteArray now = readAll(QString::fromStdString(p));
+        ASSERT_EQ(now.size(), 3600 + has * ts);
+        for (int i = 0; i < has; ++i)
+            ASSERT_EQ(hdr4(now, i, 21), i < c.restored ? 100 + i : i + 1 + 5000) << i;
+        EXPECT_EQ(QFileInfo(undo).size(), 8 * nt);
+    }
 }
 
 } // namespace
