@@ -1178,8 +1178,15 @@ TEST_F(UndoBetween, AListingEndingUnderTheQuestionMovesNothing)
         leaveUnfinishedUndo();
         if (HasFatalFailure()) return;
         QStringList boxes;
-        // Answered Discard only once the listing has ended and what it sent
-        // has arrived, inside the question's own event loop.
+        // A mark in the list that the listing's arrival overwrites: nothing
+        // runs the events between Refresh and the question, so what the
+        // listing sends arrives inside the question's own event loop. The
+        // question is answered Discard only once it has.
+        const int marked = fileRow();
+        ASSERT_GE(marked, 0);
+        form.dirGrid->setCell(marked, 1, "mark");
+        const auto listed = [&] { return form.dirGrid->Cell(marked, 1) != "mark"; };
+        bool listedUnder = false;
         QElapsedTimer since;
         since.start();
         int idleTicks = 0;
@@ -1191,13 +1198,14 @@ TEST_F(UndoBetween, AListingEndingUnderTheQuestionMovesNothing)
                 seen << mb;
                 boxes << mb->windowTitle();
             }
-            idleTicks = jobsRunning() ? 0 : idleTicks + 1;
+            idleTicks = jobsRunning() || !listed() ? 0 : idleTicks + 1;
             if (idleTicks < 4 && since.elapsed() < 10000) return false;
+            listedUnder = listed();
             mb->button(QMessageBox::Discard)->click();
             return true;
         });
         QTest::mouseClick(form.refreshBtn, Qt::LeftButton);
-        ASSERT_TRUE(jobsRunning());
+        ASSERT_FALSE(listed());
         if (rewrite) {
             click(form.btnUpdE);
         } else {
@@ -1211,7 +1219,7 @@ TEST_F(UndoBetween, AListingEndingUnderTheQuestionMovesNothing)
         ASSERT_TRUE(waitFor([&] { return !probe.exprBusy(); }));
         settle();
         EXPECT_EQ(boxes, QStringList({"Unfinished Undo"}));
-        EXPECT_LT(since.elapsed(), 10000) << "the listing never ended";
+        EXPECT_TRUE(listedUnder) << "the listing never arrived";
         if (rewrite) {
             EXPECT_EQ(status(), "");
             EXPECT_EQ(probe.seisFileName(), file);
