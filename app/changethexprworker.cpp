@@ -52,17 +52,17 @@ ChangeThExprWorker::ChangeThExprWorker(SeisFile* file, const Layout& made, QStri
 void ChangeThExprWorker::takeSpans()
 {
     spans.clear();
-    SeisFile* f = file();
-    fits = f && f->layout.firstTrace == lay.firstTrace && f->layout.traceStep == lay.traceStep;
-    for (const KeyField& f : std::as_const(lay.fields)) {
-        if (!f.fmt)
+    const SeisFile* sf = file();
+    fits = sf && sf->layout.firstTrace == lay.firstTrace && sf->layout.traceStep == lay.traceStep;
+    for (const KeyField& kf : std::as_const(lay.fields)) {
+        if (!kf.fmt)
             continue;
         // A layout handed over is checked like the file's own definitions:
         // nothing goes outside the header of the file open now.
-        if (!validCode(f.fmt) || !TrHdrDef::fieldInHeader(f.pos, f.fmt, hdrLen))
+        if (!validCode(kf.fmt) || !TrHdrDef::fieldInHeader(kf.pos, kf.fmt, hdrLen))
             fits = false;
         else
-            spans.push_back(HdrSpan{f.pos, f.fmt % 10});
+            spans.push_back(HdrSpan{kf.pos, kf.fmt % 10});
     }
     owned = mergedSpans(spans);
 }

@@ -49,7 +49,8 @@ int toInt(double v)
 
 QString changedFileText()
 {
-    return QStringLiteral("The file was changed or removed by another program and must be opened again (File > Open File)");
+    return QStringLiteral(
+        "The file was changed or removed by another program and must be opened again (File > Open File)");
 }
 
 void keepRunningAtFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }

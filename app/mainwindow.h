@@ -489,7 +489,9 @@ private:
         quint64 dev = 0, ino = 0;
         bool operator==(const FileId& o) const { return set && o.set && dev == o.dev && ino == o.ino; }
     };
+    // The file open on fd, or named by path (none when there is none).
     static FileId idOf(int fd);
+    static FileId idOf(const QString& path);
     // The fields the running update writes and its file; once it has begun
     // an undo file of its own, the fields and the file the undo restores.
     ChangeThExprWorker::Layout runLayout, undoLayout;

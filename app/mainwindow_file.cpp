@@ -225,23 +225,25 @@ int MainWindow::OpenSeisFile(int kind, const SeisLayout* layout)
     return 0;
 }
 
-bool MainWindow::isOpenFile(const QString& path) const
+MainWindow::FileId MainWindow::idOf(int fd)
 {
-    const SeisFile* f = src.sfile;
-    if (!f || f->fd < 0 || path.isEmpty())
-        return false;
-    struct stat open, named;
-    return ::fstat(f->fd, &open) == 0 && ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return FileId();
+    return FileId{true, quint64(st.st_dev), quint64(st.st_ino)};
 }
 
-bool MainWindow::isUndoFile(const QString& path) const
+MainWindow::FileId MainWindow::idOf(const QString& path)
 {
-    struct stat named;
-    if (!undoOf.set || path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &named) != 0)
-        return false;
-    return undoOf == FileId{true, quint64(named.st_dev), quint64(named.st_ino)};
+    struct stat st;
+    if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileId();
+    return FileId{true, quint64(st.st_dev), quint64(st.st_ino)};
 }
+
+bool MainWindow::isOpenFile(const QString& path) const { return src.sfile && idOf(src.sfile->fd) == idOf(path); }
+
+bool MainWindow::isUndoFile(const QString& path) const { return undoOf.set && undoOf == idOf(path); }
 
 void MainWindow::closeSeisFile(bool keepUndo)
 {

@@ -11,8 +11,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include <sys/stat.h>
-
 #include <cstring>
 #include <utility>
 
@@ -361,14 +359,6 @@ void MainWindow::ClrUndoE()
     undoLayout = ChangeThExprWorker::Layout();
     undoOf = FileId();
     ui->btnUndE->setEnabled(false);
-}
-
-MainWindow::FileId MainWindow::idOf(int fd)
-{
-    struct stat st;
-    if (fd < 0 || ::fstat(fd, &st) != 0)
-        return FileId();
-    return FileId{true, quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 bool MainWindow::mayDropUndo(bool rowAsks)
